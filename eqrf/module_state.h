@@ -1,0 +1,30 @@
+// Access to the module's shared words from any thread.
+#ifndef EQRF_MODULE_STATE_H
+#define EQRF_MODULE_STATE_H
+
+#include <stdint.h>
+
+#include "kcall/kcall.h"
+
+// Globals shared between threads are plain words without a lock; relaxed
+// atomic access keeps each read and write whole and costs a plain move.
+template <class T>
+inline T load_shared(const T &word)
+{
+    return __atomic_load_n(&word, __ATOMIC_RELAXED);
+}
+
+template <class T>
+inline void store_shared(T &word, T value)
+{
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+}
+
+// The last step of every operation that reports a result code.
+inline int32_t record_result(int32_t code)
+{
+    store_shared(g_lastResult, code);
+    return code;
+}
+
+#endif

@@ -1,0 +1,125 @@
+// Stand-in for the simulator's kernel library: notes everything it receives
+// in the journal and answers as the script says. Which names it exports is
+// set per build by its module-definition file, so that a build can lack one.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "kcall/kcall.h"
+#include "standin/recorder/recorder.h"
+
+namespace {
+
+char g_controlTableRecord[64]; // opaque to the module: only handed back
+
+const char *table_label(const void *table, char (&text)[16])
+{
+    if (table == nullptr)
+        return "null";
+    if (table == g_controlTableRecord)
+        return "table";
+    snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(table)));
+    return text;
+}
+
+int32_t interrupt_call(const char *entry, void *table, const char *caller)
+{
+    char text[16];
+    standin_note("%s %s %s", entry, table_label(table, text), caller ? caller : "(null)");
+    return static_cast<int32_t>(standin_return(entry));
+}
+
+// The pass-through services take whatever the task passes; the journal shows
+// the first twelve words of the argument list.
+intptr_t note_arguments(const char *entry, uint32_t first, va_list rest)
+{
+    uint32_t word[12] = {first};
+    for (int i = 1; i < 12; ++i)
+        word[i] = va_arg(rest, uint32_t);
+    standin_note("%s %u %u %u %u %u %u %u %u %u %u %u %u", entry, word[0], word[1], word[2],
+                 word[3], word[4], word[5], word[6], word[7], word[8], word[9], word[10], word[11]);
+    return standin_return(entry);
+}
+
+} // namespace
+
+#define PASS_THROUGH_SERVICE(entry)                                                                \
+    intptr_t entry(uint32_t first, ...)                                                            \
+    {                                                                                              \
+        va_list rest;                                                                              \
+        va_start(rest, first);                                                                     \
+        const intptr_t result = note_arguments(#entry, first, rest);                               \
+        va_end(rest);                                                                              \
+        return result;                                                                             \
+    }
+
+extern "C" {
+
+#ifdef STANDIN_NULL_CONTROL_TABLE
+void *g_pCntlTbl = nullptr;
+#else
+void *g_pCntlTbl = g_controlTableRecord;
+#endif
+void *SysTblTop = nullptr;
+
+int32_t syscall_entry(KernelRequest *block)
+{
+    uint32_t size = block->totalSize;
+    if (size < 12 || size > 72)
+        size = 12;
+    standin_note_block(block, size);
+    block->code = standin_take_answer(block, size);
+    return block->code;
+}
+
+int32_t BKFMivoIntrDisable(void *table, const char *caller)
+{
+    return interrupt_call("BKFMivoIntrDisable", table, caller);
+}
+
+int32_t BKFMivoIntrEnable(void *table, const char *caller)
+{
+    return interrupt_call("BKFMivoIntrEnable", table, caller);
+}
+
+void *internal_malloc(uint32_t size)
+{
+    standin_note("internal_malloc %u", size);
+    return reinterpret_cast<void *>(standin_return("internal_malloc"));
+}
+
+void *internal_realloc(void *block, uint32_t size)
+{
+    standin_note("internal_realloc 0x%08x %u",
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)), size);
+    return reinterpret_cast<void *>(standin_return("internal_realloc"));
+}
+
+int32_t internal_pamzalg(uint32_t size, uint32_t x2, uint32_t x3)
+{
+    standin_note("internal_pamzalg %u %u %u", size, x2, x3);
+    return static_cast<int32_t>(standin_return("internal_pamzalg"));
+}
+
+PASS_THROUGH_SERVICE(internal_free)
+PASS_THROUGH_SERVICE(internal_OutputDebugString)
+PASS_THROUGH_SERVICE(internal_localtime)
+PASS_THROUGH_SERVICE(internal_mktime)
+
+uint32_t internal_controlfp(uint32_t bits, uint32_t mask)
+{
+    standin_note("internal_controlfp 0x%x 0x%x", bits, mask);
+    return static_cast<uint32_t>(standin_return("internal_controlfp"));
+}
+
+uint32_t internal_statusfp(void)
+{
+    standin_note("internal_statusfp");
+    return static_cast<uint32_t>(standin_return("internal_statusfp"));
+}
+
+uint32_t internal_clearfp(void)
+{
+    standin_note("internal_clearfp");
+    return static_cast<uint32_t>(standin_return("internal_clearfp"));
+}
+}

@@ -1,0 +1,75 @@
+// The task module as a host meets it: loaded by the real loader, run
+// through its export. The host has the kernel library loaded.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/journal.h"
+#include "tests/support/words.h"
+
+namespace {
+
+using namespace qeltest;
+using testing::ElementsAre;
+
+std::set<std::string> loaded_modules()
+{
+    std::set<std::string> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    MODULEENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+        std::string name = entry.szModule;
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        names.insert(name);
+    }
+    CloseHandle(snapshot);
+    return names;
+}
+
+std::string module_path()
+{
+    return program_folder() + "module\\libqeljeqrf.dll";
+}
+
+TEST(ModuleLoad, LoadingAndUnloadingIssuesNoCallAndLoadsNothingElse)
+{
+    const std::set<std::string> before = loaded_modules();
+    clear_journal();
+    HMODULE module = LoadLibraryA(module_path().c_str());
+    ASSERT_NE(module, nullptr);
+    std::set<std::string> added;
+    for (const std::string &name : loaded_modules())
+        if (!before.count(name))
+            added.insert(name);
+    EXPECT_THAT(added, ElementsAre("libqeljeqrf.dll"));
+    EXPECT_TRUE(FreeLibrary(module));
+    // Only this test's own two loader calls: nothing reached the kernel library.
+    EXPECT_THAT(journal(), ElementsAre("LoadLibraryA " + module_path(), "FreeLibrary libqeljeqrf.dll"));
+    EXPECT_EQ(GetModuleHandleA("libqeljeqrf.dll"), nullptr);
+}
+
+TEST(ModuleLoad, ExportRunsKernelCallFiveAndReturnsZero)
+{
+    HMODULE module = LoadLibraryA(module_path().c_str());
+    ASSERT_NE(module, nullptr);
+    auto run = reinterpret_cast<int(__stdcall *)(void)>(
+        reinterpret_cast<void *>(GetProcAddress(module, "_QELMivoEqrfMain@0")));
+    ASSERT_NE(run, nullptr);
+    clear_journal();
+    EXPECT_EQ(run(), 0);
+    answer_next(9);
+    EXPECT_EQ(run(), 0);
+    const auto calls = kernel_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_THAT(words(calls[0]), ElementsAre(5, 24, 12, 0, 0, 0));
+    EXPECT_EQ(calls[1].bytes, calls[0].bytes);
+}
+
+} // namespace
