@@ -64,6 +64,36 @@ int32_t intr_enable(const char *callerName);
 void *get_control_table(void);
 void *get_system_table(void);
 
+/* Runtime services forwarded to the kernel library. */
+void *forward_malloc(uint32_t x1);
+void *forward_realloc(void *x1, uint32_t x2);
+int32_t forward_pamzalg(uint32_t x1, uint32_t x2, uint32_t x3);
+/* forward_pamzalg with the size rounded up to whole 4096-byte pages;
+ * records its result. */
+int32_t alloc_pages(uint32_t x1, uint32_t x2, uint32_t x3);
+
+/* Pass-through services: the caller's own argument list reaches the export
+ * untouched, and the export's result comes straight back. */
+#ifdef __cplusplus
+#define HOSTBIND_PASS_THROUGH ...
+#else
+#define HOSTBIND_PASS_THROUGH
+#endif
+int32_t forward_free(HOSTBIND_PASS_THROUGH);
+int32_t forward_OutputDebugString(HOSTBIND_PASS_THROUGH);
+int32_t forward_localtime(HOSTBIND_PASS_THROUGH);
+int32_t forward_mktime(HOSTBIND_PASS_THROUGH);
+
+/* Character code conversion in the common library; -1 when it cannot be had. */
+int32_t euc_to_wincode(int32_t x1, int32_t x2, int32_t x3);
+int32_t wincode_to_euc(int32_t x1, int32_t x2, int32_t x3);
+
+/* Floating-point environment in the firmware's bit layout; each records
+ * its result code. */
+int32_t MivoXfcl(uint32_t x1);  /* exception controls from bits 7 to 11 */
+int32_t MivoXfsc(uint32_t x1);  /* clears the status flags; x1 not used */
+int32_t MivoXfst(uint32_t *r1); /* status flags into bits 2 to 6 of *r1 */
+
 #ifdef __cplusplus
 }
 #endif

@@ -63,6 +63,11 @@ void *SysTblTop = nullptr;
 
 int32_t syscall_entry(KernelRequest *block)
 {
+#ifdef STANDIN_QUIET_GATE
+    // For measuring: answer at once, note nothing.
+    block->code = 0;
+    return 0;
+#endif
     uint32_t size = block->totalSize;
     if (size < 12 || size > 72)
         size = 12;

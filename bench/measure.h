@@ -1,0 +1,16 @@
+// Timing of a binding operation against its baseline, in one run.
+#ifndef BENCH_MEASURE_H
+#define BENCH_MEASURE_H
+
+#include <stdint.h>
+
+namespace qelbench {
+
+// Runs `round(count)` for the binding and for the baseline in alternation,
+// keeps each one's fastest round and prints the ratio of the two.
+using Round = void (*)(uint32_t count);
+double compare(const char *what, Round binding, Round baseline);
+
+} // namespace qelbench
+
+#endif
