@@ -6,6 +6,9 @@
 
 #include "kcall/kcall.h"
 
+// The word that set_module_word and get_module_word keep.
+extern "C" uint32_t g_moduleWord;
+
 // Globals shared between threads are plain words without a lock; relaxed
 // atomic access keeps each read and write whole and costs a plain move.
 template <class T>

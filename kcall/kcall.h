@@ -80,8 +80,8 @@ int32_t kcall_7(ObjectId id, uint32_t x1, uint32_t *r1);
 int32_t kcall_8(uint32_t x1, uint32_t x2, uint32_t *r1);
 int32_t kcall_9(ObjectId id, uint32_t x1, uint32_t *r1);
 int32_t kcall_10(ObjectId id, uint32_t x1, uint32_t x2);
-int32_t kcall_11(ObjectId id, uint32_t *r1, uint32_t *r2, uint32_t *r3, uint32_t *r4,
-                 uint32_t *r5, uint32_t *r6);
+int32_t kcall_11(ObjectId id, uint32_t *r1, uint32_t *r2, uint32_t *r3, uint32_t *r4, uint32_t *r5,
+                 uint32_t *r6);
 int32_t kcall_12(const char *name, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t x4,
                  ObjectId *idOut);
 int32_t kcall_13(ObjectId id);
@@ -110,8 +110,7 @@ int32_t kcall_34(ObjectId id, uint32_t x1, uint32_t x2);
 int32_t kcall_35(ObjectId id, uint32_t x1, uint32_t x2, uint32_t x3);
 int32_t kcall_36(ObjectId id, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t x4, uint32_t *r1);
 int32_t kcall_37(ObjectId id, uint32_t *r1);
-int32_t kcall_38(ObjectId id, uint32_t *r1, uint32_t *r2, uint32_t *r3, uint32_t *r4,
-                 uint32_t *r5);
+int32_t kcall_38(ObjectId id, uint32_t *r1, uint32_t *r2, uint32_t *r3, uint32_t *r4, uint32_t *r5);
 int32_t kcall_39(ObjectId id, uint32_t x1);
 int32_t kcall_40(uint32_t x1, uint32_t x2, uint32_t x3, uint32_t *r1);
 int32_t kcall_41(uint32_t x1, uint32_t x2, uint32_t x3, uint32_t *r1, uint32_t *r2);
@@ -170,7 +169,8 @@ int32_t kcall_96(ObjectId id, uint8_t x1, uint32_t x2, uint8_t x3, uint32_t x4, 
                  uint32_t x6);
 /* With bit 0x10 of x2 set, checks the kernel's system table first: 474 or 480. */
 int32_t kcall_97(uint8_t x1, uint32_t x2, uint32_t x3, uint32_t *r1);
-int32_t kcall_98(uint8_t x1, uint32_t x2, uint32_t x3, uint32_t *r1); /* r1: 28 bytes; also on 476 */
+int32_t kcall_98(uint8_t x1, uint32_t x2, uint32_t x3,
+                 uint32_t *r1); /* r1: 28 bytes; also on 476 */
 int32_t kcall_99(ObjectId id, uint8_t x1, uint8_t x2, uint32_t x3, uint32_t x4);
 int32_t kcall_100(uint8_t x1, uint8_t x2, ObjectId id, const uint32_t *pair, uint32_t x3,
                   uint32_t *r1);
@@ -179,8 +179,7 @@ int32_t kcall_101(const char *name, uint32_t x1, uint32_t x2, uint32_t x3, uint3
 int32_t kcall_102(ObjectId id);
 int32_t kcall_103(const char *name, ObjectId *idOut);
 int32_t kcall_104(ObjectId id, ObjectId *idOut);
-int32_t kcall_105(ObjectId id, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t *r1,
-                  uint32_t *r2);
+int32_t kcall_105(ObjectId id, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t *r1, uint32_t *r2);
 int32_t kcall_106(ObjectId id);
 int32_t kcall_120(uint32_t x1, uint32_t x2, uint32_t x3);
 int32_t kcall_121(uint32_t x1, uint32_t x2, uint32_t x3);

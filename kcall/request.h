@@ -24,8 +24,7 @@ struct NameArg {
 
 // The bytes an argument occupies in a block: a record as it is, a pointer as
 // its 32-bit value, a narrower unsigned input zero-extended to a word.
-template <class T>
-struct Wire {
+template <class T> struct Wire {
     static_assert(std::is_trivially_copyable<T>::value, "blocks carry plain values");
     static constexpr uint32_t size = std::is_class<T>::value ? sizeof(T) : 4;
 
@@ -34,10 +33,10 @@ struct Wire {
         if constexpr (std::is_class<T>::value) {
             memcpy(at, &value, sizeof(T));
         } else {
-            static_assert(std::is_pointer<T>::value ||
-                              (std::is_integral<T>::value &&
-                               (sizeof(T) == 4 || std::is_unsigned<T>::value)),
-                          "a word holds a pointer, a 32-bit value or a zero-extended unsigned one");
+            static_assert(
+                std::is_pointer<T>::value ||
+                    (std::is_integral<T>::value && (sizeof(T) == 4 || std::is_unsigned<T>::value)),
+                "a word holds a pointer, a 32-bit value or a zero-extended unsigned one");
             uint32_t word;
             if constexpr (std::is_pointer<T>::value)
                 word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
@@ -48,8 +47,7 @@ struct Wire {
     }
 };
 
-template <>
-struct Wire<NameArg> {
+template <> struct Wire<NameArg> {
     static constexpr uint32_t size = 8;
 
     static void write(unsigned char *at, const NameArg &arg)
@@ -88,8 +86,7 @@ constexpr bool all_within_block(const std::array<Span, N> &spans, uint32_t total
     return true;
 }
 
-template <size_t N>
-constexpr bool inputs_disjoint(const std::array<Span, N> &spans)
+template <size_t N> constexpr bool inputs_disjoint(const std::array<Span, N> &spans)
 {
     for (size_t i = 0; i < N; ++i)
         for (size_t j = i + 1; j < N; ++j)
@@ -131,8 +128,7 @@ constexpr bool copies_reply_words(const std::array<Span, N> &spans, uint32_t rep
 }
 
 // One request block in the calling operation's frame, exactly Total bytes.
-template <int32_t Code, uint32_t Total, uint32_t Reply>
-class Request {
+template <int32_t Code, uint32_t Total, uint32_t Reply> class Request {
     static_assert(Total % 4 == 0 && Reply % 4 == 0, "a block is whole 32-bit words");
     static_assert(12 <= Reply && Reply <= Total && Total <= 72,
                   "12 <= replySize <= totalSize <= 72");
@@ -145,8 +141,7 @@ class Request {
         words_[2] = Reply;
     }
 
-    template <uint32_t Offset, class T>
-    void put(const T &value)
+    template <uint32_t Offset, class T> void put(const T &value)
     {
         static_assert(within_block({Offset, Wire<T>::size, true}, Total),
                       "an input lies on whole words between the header and totalSize");
@@ -163,16 +158,14 @@ class Request {
         return static_cast<int32_t>(words_[0]);
     }
 
-    template <uint32_t Offset, uint32_t Bytes>
-    void copy_out(void *destination) const
+    template <uint32_t Offset, uint32_t Bytes> void copy_out(void *destination) const
     {
         static_assert(within_block({Offset, Bytes, false}, Total),
                       "an output lies on whole words between the header and totalSize");
         memcpy(destination, bytes() + Offset, Bytes);
     }
 
-    template <uint32_t Offset>
-    uint32_t word() const
+    template <uint32_t Offset> uint32_t word() const
     {
         static_assert(within_block({Offset, 4, false}, Total), "a word of the block");
         return words_[Offset / 4];
@@ -186,38 +179,24 @@ class Request {
 };
 
 // Result codes on which an output is copied back.
-template <int32_t... Codes>
-struct On {
+template <int32_t... Codes> struct On {
     static constexpr bool matches(int32_t result) { return ((result == Codes) || ...); }
 };
 
-template <uint32_t Offset, class T>
-struct In {
+template <uint32_t Offset, class T> struct In {
     static constexpr Span span{Offset, Wire<T>::size, true};
     T value;
 
-    template <class R>
-    void fill(R &request) const
-    {
-        request.template put<Offset>(value);
-    }
-    template <class R>
-    void copy_back(const R &, int32_t) const
-    {
-    }
+    template <class R> void fill(R &request) const { request.template put<Offset>(value); }
+    template <class R> void copy_back(const R &, int32_t) const {}
 };
 
-template <uint32_t Offset, uint32_t Bytes, class When>
-struct Out {
+template <uint32_t Offset, uint32_t Bytes, class When> struct Out {
     static constexpr Span span{Offset, Bytes, false};
     void *destination;
 
-    template <class R>
-    void fill(R &) const
-    {
-    }
-    template <class R>
-    void copy_back(const R &request, int32_t result) const
+    template <class R> void fill(R &) const {}
+    template <class R> void copy_back(const R &request, int32_t result) const
     {
         if (When::matches(result))
             request.template copy_out<Offset, Bytes>(destination);
@@ -225,20 +204,17 @@ struct Out {
 };
 
 // The words of a row.
-template <uint32_t Offset, class T>
-In<Offset, T> at(const T &value)
+template <uint32_t Offset, class T> In<Offset, T> at(const T &value)
 {
     return {value};
 }
 
-template <uint32_t Offset>
-In<Offset, uint32_t> zero()
+template <uint32_t Offset> In<Offset, uint32_t> zero()
 {
     return {0};
 }
 
-template <uint32_t Offset>
-In<Offset, NameArg> object_name(const char *name)
+template <uint32_t Offset> In<Offset, NameArg> object_name(const char *name)
 {
     return {{name}};
 }
@@ -256,10 +232,9 @@ Out<Offset, Bytes, When> back_bytes(void *destination)
     return {destination};
 }
 
-// Builds the block from the description, hands it to the kernel, copies
-// back what the result allows and records the result.
+// Builds the block of a description, after the compiler has checked it.
 template <int32_t Code, uint32_t Total, uint32_t Reply, class... Fields>
-inline int32_t kernel_call(const Fields &...fields)
+inline Request<Code, Total, Reply> build_request(const Fields &...fields)
 {
     constexpr std::array<Span, sizeof...(Fields)> spans{{Fields::span...}};
     static_assert(all_within_block(spans, Total),
@@ -271,11 +246,29 @@ inline int32_t kernel_call(const Fields &...fields)
 
     Request<Code, Total, Reply> request;
     (fields.fill(request), ...);
+    return request;
+}
+
+// A whole kernel call: builds the block, hands it to the kernel, copies
+// back what the result allows and records the result.
+template <int32_t Code, uint32_t Total, uint32_t Reply, class... Fields>
+inline int32_t kernel_call(const Fields &...fields)
+{
+    Request<Code, Total, Reply> request = build_request<Code, Total, Reply>(fields...);
     const int32_t result = request.send();
     (fields.copy_back(request, result), ...);
     return record_result(result);
 }
 
 } // namespace kcall
+
+// The most common row: the identifier alone, 24 / 12, at 12 to 23. Used as
+// a declaration, with a semicolon.
+#define KCALL_IDENTIFIER_ONLY(code)                                                                \
+    int32_t kcall_##code(ObjectId id)                                                              \
+    {                                                                                              \
+        return kcall::kernel_call<code, 24, 12>(kcall::at<12>(id));                                \
+    }                                                                                              \
+    int32_t kcall_##code(ObjectId id)
 
 #endif
