@@ -183,11 +183,22 @@ template <int32_t... Codes> struct On {
     static constexpr bool matches(int32_t result) { return ((result == Codes) || ...); }
 };
 
+// Records are held by reference to the argument they were made from, which
+// lives until the call's full expression ends; words are held by value.
 template <uint32_t Offset, class T> struct In {
     static constexpr Span span{Offset, Wire<T>::size, true};
-    T value;
+    std::conditional_t<std::is_class<T>::value, const T &, T> value;
 
     template <class R> void fill(R &request) const { request.template put<Offset>(value); }
+    template <class R> void copy_back(const R &, int32_t) const {}
+};
+
+// The name field of a named call, made from the caller's string.
+template <uint32_t Offset> struct NameIn {
+    static constexpr Span span{Offset, Wire<NameArg>::size, true};
+    const char *name;
+
+    template <class R> void fill(R &request) const { request.template put<Offset>(NameArg{name}); }
     template <class R> void copy_back(const R &, int32_t) const {}
 };
 
@@ -214,9 +225,9 @@ template <uint32_t Offset> In<Offset, uint32_t> zero()
     return {0};
 }
 
-template <uint32_t Offset> In<Offset, NameArg> object_name(const char *name)
+template <uint32_t Offset> NameIn<Offset> object_name(const char *name)
 {
-    return {{name}};
+    return {name};
 }
 
 // Copies the bytes at Offset to *destination when the result matches.
@@ -252,7 +263,7 @@ inline Request<Code, Total, Reply> build_request(const Fields &...fields)
 // A whole kernel call: builds the block, hands it to the kernel, copies
 // back what the result allows and records the result.
 template <int32_t Code, uint32_t Total, uint32_t Reply, class... Fields>
-inline int32_t kernel_call(const Fields &...fields)
+inline int32_t kernel_call(Fields... fields)
 {
     Request<Code, Total, Reply> request = build_request<Code, Total, Reply>(fields...);
     const int32_t result = request.send();
