@@ -8,7 +8,8 @@
 
 namespace qelbench {
 void bench_kernel_call();
-}
+void bench_forwarders();
+} // namespace qelbench
 
 int main()
 {
@@ -20,5 +21,6 @@ int main()
         return 1;
     }
     qelbench::bench_kernel_call();
+    qelbench::bench_forwarders();
     return 0;
 }

@@ -33,7 +33,10 @@ execute_process(COMMAND ${OBJDUMP} -t ${DLL} OUTPUT_VARIABLE symbols)
 foreach(operation IN ITEMS
     task_body copy_object_name call_kernel_resolving kcall_5
     load_kernel_library bind_interrupt_functions intr_disable_internal intr_enable_internal
-    intr_disable intr_enable get_control_table get_system_table)
+    intr_disable intr_enable get_control_table get_system_table
+    forward_malloc forward_realloc forward_pamzalg alloc_pages forward_free
+    forward_OutputDebugString forward_localtime forward_mktime euc_to_wincode wincode_to_euc
+    MivoXfcl MivoXfsc MivoXfst)
   if(NOT symbols MATCHES " _${operation}\n")
     list(APPEND failures "does not carry ${operation}")
   endif()

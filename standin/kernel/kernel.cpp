@@ -1,6 +1,8 @@
 // Stand-in for the simulator's kernel library: notes everything it receives
 // in the journal and answers as the script says. Which names it exports is
 // set per build by its module-definition file, so that a build can lack one.
+#include <windows.h>
+
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -8,6 +10,14 @@
 #include "standin/recorder/recorder.h"
 
 namespace {
+
+#ifdef STANDIN_QUIET_GATE
+// For measuring: the gate, the interrupt pair and the measured services
+// answer at once and note nothing.
+constexpr bool kQuiet = true;
+#else
+constexpr bool kQuiet = false;
+#endif
 
 char g_controlTableRecord[64]; // opaque to the module: only handed back
 
@@ -17,15 +27,25 @@ const char *table_label(const void *table, char (&text)[16])
         return "null";
     if (table == g_controlTableRecord)
         return "table";
-    snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(table)));
+    snprintf(text, sizeof text, "0x%08x",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(table)));
     return text;
 }
 
+// A test can have an interrupt function leave a last error behind, as
+// any call into the kernel library may: "<entry> last error".
 int32_t interrupt_call(const char *entry, void *table, const char *caller)
 {
+    if (kQuiet)
+        return 0;
     char text[16];
     standin_note("%s %s %s", entry, table_label(table, text), caller ? caller : "(null)");
-    return static_cast<int32_t>(standin_return(entry));
+    const int32_t result = static_cast<int32_t>(standin_return(entry));
+    char script[64];
+    snprintf(script, sizeof script, "%s last error", entry);
+    if (const intptr_t error = standin_return(script))
+        SetLastError(static_cast<DWORD>(error));
+    return result;
 }
 
 // The pass-through services take whatever the task passes; the journal shows
@@ -45,6 +65,8 @@ intptr_t note_arguments(const char *entry, uint32_t first, va_list rest)
 #define PASS_THROUGH_SERVICE(entry)                                                                \
     intptr_t entry(uint32_t first, ...)                                                            \
     {                                                                                              \
+        if (kQuiet)                                                                                \
+            return 0;                                                                              \
         va_list rest;                                                                              \
         va_start(rest, first);                                                                     \
         const intptr_t result = note_arguments(#entry, first, rest);                               \
@@ -118,6 +140,8 @@ uint32_t internal_controlfp(uint32_t bits, uint32_t mask)
 
 uint32_t internal_statusfp(void)
 {
+    if (kQuiet)
+        return 0;
     standin_note("internal_statusfp");
     return static_cast<uint32_t>(standin_return("internal_statusfp"));
 }
