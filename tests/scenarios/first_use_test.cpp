@@ -7,26 +7,32 @@
 #include "hostbind/hostbind.h"
 #include "kcall/kcall.h"
 #include "tests/support/journal.h"
+#include "tests/support/journal_lines.h"
 
 namespace {
 
 using namespace qeltest;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::IsEmpty;
+
+// What follows the library load at a process's first kernel call: the
+// interrupt pair bound, the gate looked up inside the bracket, the call.
+std::vector<std::string> binding_then_gate()
+{
+    return then({"GetProcAddress libqelorkid.dll BKFMivoIntrDisable",
+                 "GetProcAddress libqelorkid.dll BKFMivoIntrEnable"},
+                then(bracketed_lookup("libqelorkid.dll", "syscall_entry"), {"syscall_entry"}));
+}
 
 TEST(FirstUse, FirstKernelCallFindsTheGateInsideTheBracket)
 {
     clear_journal();
     EXPECT_EQ(kcall_5(g_selfId), 0);
-    EXPECT_THAT(journal(), ElementsAre("GetModuleHandleA libqelorkid.dll",
-                                       "LoadLibraryA libqelorkid.dll",
-                                       "FreeLibrary libqelorkid.dll",
-                                       "GetProcAddress libqelorkid.dll BKFMivoIntrDisable",
-                                       "GetProcAddress libqelorkid.dll BKFMivoIntrEnable",
-                                       "BKFMivoIntrDisable null _pIntr_disableFunc",
-                                       "GetProcAddress libqelorkid.dll syscall_entry",
-                                       "BKFMivoIntrEnable null _pIntr_enableFunc",
-                                       "syscall_entry"));
+    EXPECT_THAT(journal(), ElementsAreArray(
+                               then({"GetModuleHandleA libqelorkid.dll",
+                                     "LoadLibraryA libqelorkid.dll", "FreeLibrary libqelorkid.dll"},
+                                    binding_then_gate())));
 }
 
 TEST(FirstUse, SecondKernelCallMakesNoWindowsCallAndOpensNoBracket)
@@ -47,14 +53,12 @@ TEST(FirstUse, LaterUsesOfTheLibraryMakeNoWindowsCall)
 
 TEST(FirstUse, SystemTableIsReadOutOfItsVariableAndCachedOnceNonNull)
 {
-    auto **variable = reinterpret_cast<void **>(
-        GetProcAddress(GetModuleHandleA("libqelorkid.dll"), "SysTblTop"));
+    auto **variable =
+        reinterpret_cast<void **>(GetProcAddress(GetModuleHandleA("libqelorkid.dll"), "SysTblTop"));
     ASSERT_NE(variable, nullptr);
     clear_journal();
     EXPECT_EQ(get_system_table(), nullptr); // the stand-in starts with it null
-    EXPECT_THAT(journal(), ElementsAre("BKFMivoIntrDisable null _pIntr_disableFunc",
-                                       "GetProcAddress libqelorkid.dll SysTblTop",
-                                       "BKFMivoIntrEnable null _pIntr_enableFunc"));
+    EXPECT_THAT(journal(), ElementsAreArray(bracketed_lookup("libqelorkid.dll", "SysTblTop")));
     static char first[4], second[4];
     *variable = first;
     EXPECT_EQ(get_system_table(), first);
@@ -80,14 +84,10 @@ TEST(HostWithoutKernel, ModuleKeepsItsOwnReference)
     ASSERT_EQ(GetModuleHandleA("libqelorkid.dll"), nullptr);
     clear_journal();
     EXPECT_EQ(kcall_5(g_selfId), 0);
-    EXPECT_THAT(journal(), ElementsAre("GetModuleHandleA libqelorkid.dll",
-                                       "LoadLibraryA libqelorkid.dll",
-                                       "GetProcAddress libqelorkid.dll BKFMivoIntrDisable",
-                                       "GetProcAddress libqelorkid.dll BKFMivoIntrEnable",
-                                       "BKFMivoIntrDisable null _pIntr_disableFunc",
-                                       "GetProcAddress libqelorkid.dll syscall_entry",
-                                       "BKFMivoIntrEnable null _pIntr_enableFunc",
-                                       "syscall_entry"));
+    // No FreeLibrary: the module's own reference is what keeps the library.
+    EXPECT_THAT(journal(), ElementsAreArray(then(
+                               {"GetModuleHandleA libqelorkid.dll", "LoadLibraryA libqelorkid.dll"},
+                               binding_then_gate())));
     EXPECT_EQ(GetModuleHandleA("libqelorkid.dll"), g_kernelLib);
     clear_journal();
     EXPECT_EQ(kcall_5(g_selfId), 0);

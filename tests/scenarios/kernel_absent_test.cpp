@@ -10,18 +10,17 @@
 #include "hostbind/hostbind.h"
 #include "kcall/kcall.h"
 #include "tests/support/journal.h"
+#include "tests/support/journal_lines.h"
 
 namespace {
 
 using namespace qeltest;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
-
-const int32_t kModuleNotFound = 126;
-const int32_t kProcedureNotFound = 127;
 
 TEST(KernelAbsent, EveryKernelCallReportsItsNumberAndTriesTheLoadAgain)
 {
@@ -29,8 +28,8 @@ TEST(KernelAbsent, EveryKernelCallReportsItsNumberAndTriesTheLoadAgain)
         clear_journal();
         EXPECT_EQ(kcall_5(g_selfId), 5);
         EXPECT_EQ(g_lastResult, 5);
-        EXPECT_THAT(journal(),
-                    ElementsAre("GetModuleHandleA libqelorkid.dll", "LoadLibraryA libqelorkid.dll"));
+        EXPECT_THAT(journal(), ElementsAre("GetModuleHandleA libqelorkid.dll",
+                                           "LoadLibraryA libqelorkid.dll"));
     }
     EXPECT_EQ(g_kernelLib, nullptr);
 }
@@ -83,9 +82,8 @@ TEST(NoSyscallEntry, EachCallLooksTheGateUpInsideTheBracketAndReportsItsNumber)
         clear_journal();
         EXPECT_EQ(kcall_5(g_selfId), 5);
         EXPECT_EQ(g_lastResult, 5);
-        EXPECT_THAT(journal(), ElementsAre("BKFMivoIntrDisable null _pIntr_disableFunc",
-                                           "GetProcAddress libqelorkid.dll syscall_entry",
-                                           "BKFMivoIntrEnable null _pIntr_enableFunc"));
+        EXPECT_THAT(journal(),
+                    ElementsAreArray(bracketed_lookup("libqelorkid.dll", "syscall_entry")));
     }
     EXPECT_EQ(g_pSyscallEntry, nullptr);
 }
@@ -94,11 +92,11 @@ TEST(NoIntrEnable, HalfBoundPairCountsAsUnboundAndIsLookedUpAgain)
 {
     clear_journal();
     EXPECT_EQ(bind_interrupt_functions(), kProcedureNotFound);
-    EXPECT_THAT(journal(), ElementsAre("GetModuleHandleA libqelorkid.dll",
-                                       "LoadLibraryA libqelorkid.dll",
-                                       "FreeLibrary libqelorkid.dll",
-                                       "GetProcAddress libqelorkid.dll BKFMivoIntrDisable",
-                                       "GetProcAddress libqelorkid.dll BKFMivoIntrEnable"));
+    EXPECT_THAT(journal(),
+                ElementsAre("GetModuleHandleA libqelorkid.dll", "LoadLibraryA libqelorkid.dll",
+                            "FreeLibrary libqelorkid.dll",
+                            "GetProcAddress libqelorkid.dll BKFMivoIntrDisable",
+                            "GetProcAddress libqelorkid.dll BKFMivoIntrEnable"));
     clear_journal();
     EXPECT_EQ(bind_interrupt_functions(), kProcedureNotFound);
     EXPECT_THAT(journal(), ElementsAre("GetProcAddress libqelorkid.dll BKFMivoIntrDisable",
@@ -121,9 +119,7 @@ TEST(NoControlTable, AccessorReturnsNullAndLooksUpAgainEachTime)
     for (int attempt = 0; attempt < 2; ++attempt) {
         clear_journal();
         EXPECT_EQ(get_control_table(), nullptr);
-        EXPECT_THAT(journal(), ElementsAre("BKFMivoIntrDisable null _pIntr_disableFunc",
-                                           "GetProcAddress libqelorkid.dll g_pCntlTbl",
-                                           "BKFMivoIntrEnable null _pIntr_enableFunc"));
+        EXPECT_THAT(journal(), ElementsAreArray(bracketed_lookup("libqelorkid.dll", "g_pCntlTbl")));
     }
     EXPECT_EQ(g_controlTable, nullptr);
 }
@@ -131,16 +127,14 @@ TEST(NoControlTable, AccessorReturnsNullAndLooksUpAgainEachTime)
 TEST(NullControlTable, NullIsNotCachedAndTheFirstNonNullPointerIs)
 {
     ASSERT_EQ(bind_interrupt_functions(), 0);
-    auto **variable = reinterpret_cast<void **>(
-        GetProcAddress(static_cast<HMODULE>(g_kernelLib), "g_pCntlTbl"));
+    auto **variable =
+        reinterpret_cast<void **>(GetProcAddress(static_cast<HMODULE>(g_kernelLib), "g_pCntlTbl"));
     ASSERT_NE(variable, nullptr);
     ASSERT_EQ(*variable, nullptr);
     for (int attempt = 0; attempt < 2; ++attempt) {
         clear_journal();
         EXPECT_EQ(get_control_table(), nullptr);
-        EXPECT_THAT(journal(), ElementsAre("BKFMivoIntrDisable null _pIntr_disableFunc",
-                                           "GetProcAddress libqelorkid.dll g_pCntlTbl",
-                                           "BKFMivoIntrEnable null _pIntr_enableFunc"));
+        EXPECT_THAT(journal(), ElementsAreArray(bracketed_lookup("libqelorkid.dll", "g_pCntlTbl")));
     }
     static char table[16], later[16];
     *variable = table;
@@ -152,10 +146,12 @@ TEST(NullControlTable, NullIsNotCachedAndTheFirstNonNullPointerIs)
 
     // From now on every bracket hands the cached table to the kernel library.
     char label[16];
-    snprintf(label, sizeof label, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(table)));
+    snprintf(label, sizeof label, "0x%08x",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(table)));
     intr_enable_internal(intr_disable_internal());
-    EXPECT_THAT(journal(), ElementsAre(std::string("BKFMivoIntrDisable ") + label + " _pIntr_disableFunc",
-                                       std::string("BKFMivoIntrEnable ") + label + " _pIntr_enableFunc"));
+    EXPECT_THAT(journal(),
+                ElementsAre(std::string("BKFMivoIntrDisable ") + label + " _pIntr_disableFunc",
+                            std::string("BKFMivoIntrEnable ") + label + " _pIntr_enableFunc"));
 }
 
 } // namespace

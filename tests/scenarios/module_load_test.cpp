@@ -51,7 +51,8 @@ TEST(ModuleLoad, LoadingAndUnloadingIssuesNoCallAndLoadsNothingElse)
     EXPECT_THAT(added, ElementsAre("libqeljeqrf.dll"));
     EXPECT_TRUE(FreeLibrary(module));
     // Only this test's own two loader calls: nothing reached the kernel library.
-    EXPECT_THAT(journal(), ElementsAre("LoadLibraryA " + module_path(), "FreeLibrary libqeljeqrf.dll"));
+    EXPECT_THAT(journal(),
+                ElementsAre("LoadLibraryA " + module_path(), "FreeLibrary libqeljeqrf.dll"));
     EXPECT_EQ(GetModuleHandleA("libqeljeqrf.dll"), nullptr);
 }
 

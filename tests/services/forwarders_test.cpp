@@ -10,7 +10,7 @@
 
 #include "hostbind/hostbind.h"
 #include "kcall/kcall.h"
-#include "tests/services/service_journal.h"
+#include "tests/support/journal_lines.h"
 #include "tests/support/journal.h"
 #include "tests/support/windows_watch.h"
 

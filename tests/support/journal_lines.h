@@ -1,6 +1,6 @@
-// Journal lines that the services' tests expect, shared by their files.
-#ifndef TESTS_SERVICES_SERVICE_JOURNAL_H
-#define TESTS_SERVICES_SERVICE_JOURNAL_H
+// Journal lines that tests expect, shared by their files.
+#ifndef TESTS_SUPPORT_JOURNAL_LINES_H
+#define TESTS_SUPPORT_JOURNAL_LINES_H
 
 #include <stdint.h>
 
