@@ -23,6 +23,19 @@ inline void store_shared(T &word, T value)
     __atomic_store_n(&word, value, __ATOMIC_RELAXED);
 }
 
+// Fills a word that is null until found and never changes once filled: a
+// racing caller that found it first keeps its value. Returns the value the
+// word holds.
+template <class T>
+inline T keep_first(T &word, T value)
+{
+    T expected = nullptr;
+    if (__atomic_compare_exchange_n(&word, &expected, value, false, __ATOMIC_RELAXED,
+                                    __ATOMIC_RELAXED))
+        return value;
+    return expected;
+}
+
 // The last step of every operation that reports a result code.
 inline int32_t record_result(int32_t code)
 {

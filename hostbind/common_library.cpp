@@ -16,9 +16,9 @@ HMODULE common_library()
     HMODULE lib = LoadLibraryA("libqelcommon.dll");
     if (lib == nullptr)
         lib = LoadLibraryA("libqelcommonD.dll");
-    if (lib != nullptr) // never null over a handle a racing caller stored
-        store_shared(g_commonLib, static_cast<void *>(lib));
-    return lib;
+    if (lib == nullptr)
+        return nullptr;
+    return static_cast<HMODULE>(keep_first(g_commonLib, static_cast<void *>(lib)));
 }
 
 // Both conversions: the common library's entry `name`, always given 1 as

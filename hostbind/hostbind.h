@@ -6,11 +6,11 @@
 
 #include <stdint.h>
 
+#include "kcall/kcall.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-struct KernelRequest;
 
 typedef void (*SyscallEntryFn)(struct KernelRequest *block);
 typedef int32_t (*IntrFn)(void *controlTable, const char *callerName);
@@ -74,15 +74,10 @@ int32_t alloc_pages(uint32_t x1, uint32_t x2, uint32_t x3);
 
 /* Pass-through services: the caller's own argument list reaches the export
  * untouched, and the export's result comes straight back. */
-#ifdef __cplusplus
-#define HOSTBIND_PASS_THROUGH ...
-#else
-#define HOSTBIND_PASS_THROUGH
-#endif
-int32_t forward_free(HOSTBIND_PASS_THROUGH);
-int32_t forward_OutputDebugString(HOSTBIND_PASS_THROUGH);
-int32_t forward_localtime(HOSTBIND_PASS_THROUGH);
-int32_t forward_mktime(HOSTBIND_PASS_THROUGH);
+int32_t forward_free(KCALL_ANY_ARGUMENTS);
+int32_t forward_OutputDebugString(KCALL_ANY_ARGUMENTS);
+int32_t forward_localtime(KCALL_ANY_ARGUMENTS);
+int32_t forward_mktime(KCALL_ANY_ARGUMENTS);
 
 /* Character code conversion in the common library; -1 when it cannot be had. */
 int32_t euc_to_wincode(int32_t x1, int32_t x2, int32_t x3);

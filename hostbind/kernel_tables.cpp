@@ -21,12 +21,7 @@ void *kernel_table(void *&cache, const char *variable)
     void *table = load_shared(*address);
     if (table == nullptr)
         return nullptr; // not cached: the next call reads the variable again
-    // A table once cached never changes; a racing caller gets the first one.
-    void *expected = nullptr;
-    if (!__atomic_compare_exchange_n(&cache, &expected, table, false, __ATOMIC_RELAXED,
-                                     __ATOMIC_RELAXED))
-        return expected;
-    return table;
+    return keep_first(cache, table);
 }
 
 } // namespace

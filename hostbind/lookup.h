@@ -31,15 +31,19 @@ class InternalBracket {
     int32_t entered_;
 };
 
-// Looks `name` up in `lib` and stores the result in `cell`, null included.
-// On failure `error` receives GetLastError(), read straight after the lookup.
-template <class Fn>
-inline Fn lookup(Fn &cell, HMODULE lib, const char *name, DWORD &error)
+// Looks `name` up in `lib` and fills `cell` with what it finds. A failed
+// lookup leaves the cell as it is: null, or the entry a racing caller found,
+// so that a filled cell never changes again. On failure `error` receives
+// GetLastError(), read straight after the lookup.
+template <class Fn> inline Fn lookup(Fn &cell, HMODULE lib, const char *name, DWORD &error)
 {
     Fn entry = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(lib, name)));
-    error = entry ? 0 : GetLastError();
-    store_shared(cell, entry);
-    return entry;
+    if (entry == nullptr) {
+        error = GetLastError();
+        return nullptr;
+    }
+    error = 0;
+    return keep_first(cell, entry);
 }
 
 // The same inside the internal bracket.

@@ -4,7 +4,8 @@
  * stub is one test and one jump; before that it asks its resolver, ordinary
  * code in forwarders.cpp, which answers in EDX:EAX: the entry in EAX, or
  * null in EAX and the stub's result in EDX. The resolver is a plain call
- * without arguments and leaves the stack as it found it.
+ * without arguments, made with the stack aligned as at any call site, and
+ * leaves the stack as it found it.
  *
  * PASS_THROUGH name, cell: forward_<name>, entering through `cell`. */
 
@@ -19,7 +20,9 @@ _forward_\name:
     jz 1f
     jmp *%eax
 1:
+    subl $12, %esp
     call _forward_\name\()_resolving
+    addl $12, %esp
     testl %eax, %eax
     jz 2f
     jmp *%eax

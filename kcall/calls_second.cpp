@@ -171,9 +171,9 @@ int32_t kcall_91(uint32_t x1)
 int32_t kcall_92(ObjectId id, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t x4, uint32_t x5,
                  uint32_t x6, uint32_t *r1, uint32_t *r2, uint32_t *r3)
 {
-    auto request = build_request<92, 72, 24>(
-        zero<12>(), zero<16>(), zero<20>(), at<24>(id), at<36>(x1), at<40>(x2), at<44>(x3),
-        at<48>(x4), at<52>(x5), at<56>(x6), at<60>(r1), at<64>(r2), at<68>(r3));
+    Request<92, 72, 24> request(zero<12>(), zero<16>(), zero<20>(), at<24>(id), at<36>(x1),
+                                at<40>(x2), at<44>(x3), at<48>(x4), at<52>(x5), at<56>(x6),
+                                at<60>(r1), at<64>(r2), at<68>(r3));
     const int32_t result = request.send();
     if (result == 0)
         request.copy_out<12, 4>(r1);

@@ -30,7 +30,7 @@ int32_t kcall_43(const ClockRecord *record)
 // The kernel answers with its time at 12 and a zone offset at 20.
 int32_t kcall_44(ClockRecord *record)
 {
-    Request<44, 28, 24> request = build_request<44, 28, 24>(at<24>(record));
+    Request<44, 28, 24> request(at<24>(record));
     const int32_t result = request.send();
     if (result == 0) {
         KernelTime instant;

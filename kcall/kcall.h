@@ -54,8 +54,10 @@ extern int32_t g_lastResult;
 extern const uint8_t g_monthLength[12];
 extern const uint8_t g_monthLengthLeap[12];
 
-/* Operations whose arguments are never read take any argument list. */
-#ifdef __cplusplus
+/* Operations that never read their arguments, or hand them on untouched,
+ * take any argument list: (...) where the language has it, else () in C
+ * before C23. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ > 201710L)
 #define KCALL_ANY_ARGUMENTS ...
 #else
 #define KCALL_ANY_ARGUMENTS

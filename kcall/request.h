@@ -134,12 +134,25 @@ template <int32_t Code, uint32_t Total, uint32_t Reply> class Request {
                   "12 <= replySize <= totalSize <= 72");
 
   public:
-    Request()
+    // Builds the block of a row's description, once the compiler has
+    // checked the description.
+    template <class... Fields> explicit Request(const Fields &...fields)
     {
+        constexpr std::array<Span, sizeof...(Fields)> spans{{Fields::span...}};
+        static_assert(all_within_block(spans, Total),
+                      "every field lies on whole words between the header and totalSize");
+        static_assert(inputs_disjoint(spans), "no two inputs share a byte");
+        static_assert(fills_argument_copy(spans, Reply, Total),
+                      "the inputs from replySize on fill the block exactly up to totalSize");
+        static_assert(copies_reply_words(spans, Reply), "only reply words are copied back");
+
         words_[0] = static_cast<uint32_t>(Code);
         words_[1] = Total;
         words_[2] = Reply;
+        (fields.fill(*this), ...);
     }
+    Request(const Request &) = delete; // a block stays where the kernel saw it
+    Request &operator=(const Request &) = delete;
 
     template <uint32_t Offset, class T> void put(const T &value)
     {
@@ -243,29 +256,12 @@ Out<Offset, Bytes, When> back_bytes(void *destination)
     return {destination};
 }
 
-// Builds the block of a description, after the compiler has checked it.
-template <int32_t Code, uint32_t Total, uint32_t Reply, class... Fields>
-inline Request<Code, Total, Reply> build_request(const Fields &...fields)
-{
-    constexpr std::array<Span, sizeof...(Fields)> spans{{Fields::span...}};
-    static_assert(all_within_block(spans, Total),
-                  "every field lies on whole words between the header and totalSize");
-    static_assert(inputs_disjoint(spans), "no two inputs share a byte");
-    static_assert(fills_argument_copy(spans, Reply, Total),
-                  "the inputs from replySize on fill the block exactly up to totalSize");
-    static_assert(copies_reply_words(spans, Reply), "only reply words are copied back");
-
-    Request<Code, Total, Reply> request;
-    (fields.fill(request), ...);
-    return request;
-}
-
 // A whole kernel call: builds the block, hands it to the kernel, copies
 // back what the result allows and records the result.
 template <int32_t Code, uint32_t Total, uint32_t Reply, class... Fields>
 inline int32_t kernel_call(Fields... fields)
 {
-    Request<Code, Total, Reply> request = build_request<Code, Total, Reply>(fields...);
+    Request<Code, Total, Reply> request(fields...);
     const int32_t result = request.send();
     (fields.copy_back(request, result), ...);
     return record_result(result);

@@ -196,3 +196,29 @@ TEST_F(ClockCalls, Call44ReplyOutsideTheRangeGivesANormalisedRecord)
 }
 
 } // namespace
+
+namespace {
+
+// No kernel library: a valid record is converted, then the block cannot be
+// handed over, and each call reports its own number with nothing written.
+TEST(ClockCallsWithoutKernel, EachCallReportsItsNumberAndWritesNothing)
+{
+    EXPECT_EQ(kcall_43(&kLeapDay), 43);
+    EXPECT_EQ(g_lastResult, 43);
+    EXPECT_EQ(kcall_46(&kLeapDay), 46);
+    EXPECT_EQ(g_lastResult, 46);
+
+    uint32_t r1 = 0xDEADBEEF;
+    EXPECT_EQ(kcall_48(&kLeapDay, 7, &r1), 48);
+    EXPECT_EQ(r1, 0xDEADBEEFu);
+
+    ClockRecord record = kUntouched;
+    EXPECT_EQ(kcall_44(&record), 44);
+    EXPECT_EQ(g_lastResult, 44);
+    EXPECT_EQ(record, kUntouched);
+
+    // An invalid record is still refused first.
+    EXPECT_EQ(kcall_43(&kRefused[0].record), 263);
+}
+
+} // namespace

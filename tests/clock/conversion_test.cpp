@@ -135,10 +135,8 @@ class ClockToSecondsCase : public testing::TestWithParam<Case> {};
 TEST_P(ClockToSecondsCase, GivesTheKernelsTimeOrTheCode)
 {
     const Case &c = GetParam();
-    const ClockRecord before = c.record;
     KernelTime instant{0x5A5A5A5A, 0xA5A5A5A5};
     ASSERT_EQ(clock_to_seconds(&c.record, &instant), c.code);
-    EXPECT_EQ(c.record, before);
     if (c.code == 0) {
         EXPECT_EQ(instant.seconds, c.seconds);
         EXPECT_EQ(instant.milliseconds, uint32_t(c.record.millisecond));

@@ -21,10 +21,8 @@ extern "C" int32_t row(ObjectId id, uint32_t x1, uint32_t *r1)
 #elif LAYOUT_CASE == 6 // a header word overwritten
     return kernel_call<7, 36, 16>(at<8>(x1), at<16>(id), at<28>(x1), at<32>(r1), back<12>(r1));
 #elif LAYOUT_CASE == 7 // a single word put past the block
-    Request<7, 36, 16> request;
+    Request<7, 36, 16> request(at<16>(id), at<28>(x1), at<32>(r1));
     request.put<36>(x1);
-    (void)id;
-    (void)r1;
     return request.send();
 #elif LAYOUT_CASE == 8 // an 8-bit input is zero-extended, a signed one has no defined word
     return kernel_call<7, 36, 16>(at<16>(id), at<28>(static_cast<int8_t>(x1)), at<32>(r1),

@@ -34,7 +34,7 @@ TEST(KernelAbsent, EveryKernelCallReportsItsNumberAndTriesTheLoadAgain)
     EXPECT_EQ(g_kernelLib, nullptr);
 }
 
-TEST(KernelAbsent, BindingReportsTheLoadErrorAndCallsNothing)
+TEST(KernelAbsent, BindingReportsTheLoadErrorAndOnlyTriesTheLoadAgain)
 {
     clear_journal();
     EXPECT_EQ(load_kernel_library(), kModuleNotFound);
@@ -45,9 +45,13 @@ TEST(KernelAbsent, BindingReportsTheLoadErrorAndCallsNothing)
     EXPECT_EQ(intr_enable("TaskA"), kModuleNotFound);
     const int32_t entered = intr_disable_internal();
     EXPECT_EQ(entered, 0);
-    intr_enable_internal(entered);
-    EXPECT_THAT(journal(), Not(Contains(HasSubstr("BKFMivo"))));
-    EXPECT_THAT(journal(), Not(Contains(HasSubstr("GetProcAddress"))));
+    intr_enable_internal(entered); // did not enter: tries nothing
+    // Seven uses, seven attempts to load, and no lookup in a null handle.
+    std::vector<std::string> attempts;
+    for (int use = 0; use < 7; ++use)
+        attempts =
+            then(attempts, {"GetModuleHandleA libqelorkid.dll", "LoadLibraryA libqelorkid.dll"});
+    EXPECT_THAT(journal(), ElementsAreArray(attempts));
     EXPECT_EQ(g_kernelLib, nullptr);
 }
 

@@ -11,12 +11,15 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/journal.h"
+#include "tests/support/journal_lines.h"
+#include "tests/support/windows_watch.h"
 #include "tests/support/words.h"
 
 namespace {
 
 using namespace qeltest;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 std::set<std::string> loaded_modules()
 {
@@ -63,14 +66,41 @@ TEST(ModuleLoad, ExportRunsKernelCallFiveAndReturnsZero)
     auto run = reinterpret_cast<int(__stdcall *)(void)>(
         reinterpret_cast<void *>(GetProcAddress(module, "_QELMivoEqrfMain@0")));
     ASSERT_NE(run, nullptr);
+    watch_windows_calls(module); // the module's own loader calls, from now on
     clear_journal();
     EXPECT_EQ(run(), 0);
+    const auto first = kernel_calls();
+    EXPECT_THAT(
+        journal(),
+        ElementsAreArray(then(
+            {"GetModuleHandleA libqelorkid.dll", "LoadLibraryA libqelorkid.dll",
+             "FreeLibrary libqelorkid.dll", "GetProcAddress libqelorkid.dll BKFMivoIntrDisable",
+             "GetProcAddress libqelorkid.dll BKFMivoIntrEnable"},
+            then(bracketed_lookup("libqelorkid.dll", "syscall_entry"), {"syscall_entry"}))));
+    clear_journal();
     answer_next(9);
     EXPECT_EQ(run(), 0);
-    const auto calls = kernel_calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_THAT(words(calls[0]), ElementsAre(5, 24, 12, 0, 0, 0));
-    EXPECT_EQ(calls[1].bytes, calls[0].bytes);
+    EXPECT_THAT(journal(), ElementsAre("syscall_entry")); // resolved: no Windows call
+    const auto second = kernel_calls();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_THAT(words(first[0]), ElementsAre(5, 24, 12, 0, 0, 0));
+    EXPECT_EQ(second[0].bytes, first[0].bytes);
+}
+
+// No host has loaded the kernel library, though the loader could find it:
+// loading the module must not bring it, or anything else, in.
+TEST(ModuleLoadWithoutHost, LoadingTheModuleLoadsNoSimulatorLibrary)
+{
+    const std::set<std::string> before = loaded_modules();
+    HMODULE module = LoadLibraryA(module_path().c_str());
+    ASSERT_NE(module, nullptr);
+    std::set<std::string> added;
+    for (const std::string &name : loaded_modules())
+        if (!before.count(name))
+            added.insert(name);
+    EXPECT_THAT(added, ElementsAre("libqeljeqrf.dll"));
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 } // namespace

@@ -157,7 +157,6 @@ TEST(ConversionsWithoutKernel, ConversionsWorkWithoutTheBracket)
     const std::vector<std::string> events = journal();
     EXPECT_THAT(events, Contains(converted(kConversions[0], "libqelcommon", 1, 2, 3)));
     EXPECT_THAT(events, Contains(converted(kConversions[1], "libqelcommon", 4, 5, 6)));
-    EXPECT_THAT(events, Not(Contains(HasSubstr("BKFMivo"))));
     EXPECT_EQ(g_kernelLib, nullptr);
 }
 

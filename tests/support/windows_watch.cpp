@@ -88,13 +88,14 @@ BOOL WINAPI watched_FreeLibrary(HMODULE module)
     return g_freeLibrary(module);
 }
 
-// Replaces every import slot of this program that holds `original`.
-void patch_imports(void *original, void *replacement)
+// Replaces every import slot of `module` that holds `original`.
+void patch_imports(HMODULE module, void *original, void *replacement)
 {
-    auto *base = reinterpret_cast<uint8_t *>(GetModuleHandleA(nullptr));
+    auto *base = reinterpret_cast<uint8_t *>(module);
     auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
     auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY &dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     auto *desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
     for (; desc->Name != 0; ++desc) {
         auto *slot = reinterpret_cast<IMAGE_THUNK_DATA *>(base + desc->FirstThunk);
@@ -109,23 +110,27 @@ void patch_imports(void *original, void *replacement)
     }
 }
 
-template <class Fn>
-void watch(const char *function, Fn &original, Fn replacement)
+template <class Fn> void watch(HMODULE module, const char *function, Fn &original, Fn replacement)
 {
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    original = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(kernel32, function)));
-    patch_imports(reinterpret_cast<void *>(original), reinterpret_cast<void *>(replacement));
+    if (original == nullptr) {
+        HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+        original =
+            reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(kernel32, function)));
+    }
+    patch_imports(module, reinterpret_cast<void *>(original),
+                  reinterpret_cast<void *>(replacement));
 }
 
 } // namespace
 
-void watch_windows_calls()
+void watch_windows_calls(void *module)
 {
+    HMODULE target = module != nullptr ? static_cast<HMODULE>(module) : GetModuleHandleA(nullptr);
     // GetProcAddress last: watch() itself looks the originals up.
-    watch("LoadLibraryA", g_loadLibraryA, &watched_LoadLibraryA);
-    watch("GetModuleHandleA", g_getModuleHandleA, &watched_GetModuleHandleA);
-    watch("FreeLibrary", g_freeLibrary, &watched_FreeLibrary);
-    watch("GetProcAddress", g_getProcAddress, &watched_GetProcAddress);
+    watch(target, "LoadLibraryA", g_loadLibraryA, &watched_LoadLibraryA);
+    watch(target, "GetModuleHandleA", g_getModuleHandleA, &watched_GetModuleHandleA);
+    watch(target, "FreeLibrary", g_freeLibrary, &watched_FreeLibrary);
+    watch(target, "GetProcAddress", g_getProcAddress, &watched_GetProcAddress);
 }
 
 void fail_windows_call(const std::string &function, const std::string &name, uint32_t error,

@@ -13,7 +13,8 @@
 
 namespace qeltest {
 
-void watch_windows_calls();
+// Watches this program's calls; with a module, that module's calls too.
+void watch_windows_calls(void *module = nullptr);
 
 // The next `times` calls of `function` ("LoadLibraryA" or "GetProcAddress")
 // for `name` (library or export name) fail: null, with `error` set as the
