@@ -30,13 +30,22 @@ foreach(import IN LISTS imports)
 endforeach()
 
 execute_process(COMMAND ${OBJDUMP} -t ${DLL} OUTPUT_VARIABLE symbols)
-foreach(operation IN ITEMS
-    task_body copy_object_name call_kernel_resolving kcall_5
-    load_kernel_library bind_interrupt_functions intr_disable_internal intr_enable_internal
-    intr_disable intr_enable get_control_table get_system_table
-    forward_malloc forward_realloc forward_pamzalg alloc_pages forward_free
-    forward_OutputDebugString forward_localtime forward_mktime euc_to_wincode wincode_to_euc
-    MivoXfcl MivoXfsc MivoXfst)
+# Every operation the public headers offer to task code, and the internals
+# the module is built around.
+set(operations task_body call_kernel_resolving)
+foreach(header IN ITEMS kcall/kcall.h hostbind/hostbind.h)
+  file(READ ${SOURCE_DIR}/${header} text)
+  string(REGEX MATCHALL "\n(int32_t|void) \\*?[A-Za-z_][A-Za-z0-9_]*\\(" declarations "${text}")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX REPLACE ".* \\*?([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${declaration}")
+    list(APPEND operations ${name})
+  endforeach()
+endforeach()
+list(LENGTH operations operation_count)
+if(operation_count LESS 150)
+  list(APPEND failures "read only ${operation_count} operations from the headers")
+endif()
+foreach(operation IN LISTS operations)
   if(NOT symbols MATCHES " _${operation}\n")
     list(APPEND failures "does not carry ${operation}")
   endif()
@@ -46,4 +55,4 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
-message(STATUS "${DLL}: one export, ordinal 1; imports ${imports}")
+message(STATUS "${DLL}: one export, ordinal 1; imports ${imports}; carries ${operation_count} operations")
