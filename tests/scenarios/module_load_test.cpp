@@ -41,16 +41,23 @@ std::string module_path()
     return program_folder() + "module\\libqeljeqrf.dll";
 }
 
-TEST(ModuleLoad, LoadingAndUnloadingIssuesNoCallAndLoadsNothingElse)
+// Loads the task module; `added` receives the modules its load brought in.
+HMODULE load_module(std::set<std::string> &added)
 {
     const std::set<std::string> before = loaded_modules();
-    clear_journal();
     HMODULE module = LoadLibraryA(module_path().c_str());
-    ASSERT_NE(module, nullptr);
-    std::set<std::string> added;
     for (const std::string &name : loaded_modules())
         if (!before.count(name))
             added.insert(name);
+    return module;
+}
+
+TEST(ModuleLoad, LoadingAndUnloadingIssuesNoCallAndLoadsNothingElse)
+{
+    std::set<std::string> added;
+    clear_journal();
+    HMODULE module = load_module(added);
+    ASSERT_NE(module, nullptr);
     EXPECT_THAT(added, ElementsAre("libqeljeqrf.dll"));
     EXPECT_TRUE(FreeLibrary(module));
     // Only this test's own two loader calls: nothing reached the kernel library.
@@ -92,13 +99,9 @@ TEST(ModuleLoad, ExportRunsKernelCallFiveAndReturnsZero)
 // loading the module must not bring it, or anything else, in.
 TEST(ModuleLoadWithoutHost, LoadingTheModuleLoadsNoSimulatorLibrary)
 {
-    const std::set<std::string> before = loaded_modules();
-    HMODULE module = LoadLibraryA(module_path().c_str());
-    ASSERT_NE(module, nullptr);
     std::set<std::string> added;
-    for (const std::string &name : loaded_modules())
-        if (!before.count(name))
-            added.insert(name);
+    HMODULE module = load_module(added);
+    ASSERT_NE(module, nullptr);
     EXPECT_THAT(added, ElementsAre("libqeljeqrf.dll"));
     EXPECT_TRUE(FreeLibrary(module));
 }
