@@ -71,6 +71,19 @@ void expect_no_operation_reached_the_kernel()
     EXPECT_THAT(events, Not(Contains(HasSubstr("fp"))));
 }
 
+// Runs `operation` expecting `code` from the binding, before the control
+// table is even looked for: nothing recorded but the code, no word written.
+void expect_binding_failure(const Operation &operation, int32_t code)
+{
+    g_lastResult = kUntouched;
+    uint32_t word = kUnwritten;
+    EXPECT_EQ(operation.run(&word), code);
+    EXPECT_EQ(g_lastResult, code);
+    EXPECT_EQ(word, kUnwritten);
+    EXPECT_THAT(journal(), Not(Contains(HasSubstr("g_pCntlTbl"))));
+    expect_no_operation_reached_the_kernel();
+}
+
 // ---- Kernel library present with every export.
 
 TEST(FloatingPoint, FirstUseLooksTheExportUpInsideTheOperationsOwnSection)
@@ -189,13 +202,7 @@ TEST(FloatingPointNoIntrEnable, EachOperationReportsTheBindingError)
     for (const Operation &operation : kOperations) {
         SCOPED_TRACE(operation.name);
         clear_journal();
-        g_lastResult = kUntouched;
-        uint32_t word = kUnwritten;
-        EXPECT_EQ(operation.run(&word), kProcedureNotFound);
-        EXPECT_EQ(g_lastResult, kProcedureNotFound);
-        EXPECT_EQ(word, kUnwritten);
-        EXPECT_THAT(journal(), Not(Contains(HasSubstr("g_pCntlTbl"))));
-        expect_no_operation_reached_the_kernel();
+        expect_binding_failure(operation, kProcedureNotFound);
     }
 }
 
@@ -207,13 +214,7 @@ TEST(FloatingPointNoControlTable, BindingFailureIsReportedBeforeTheMissingTable)
         SCOPED_TRACE(operation.name);
         clear_journal();
         fail_windows_call("GetProcAddress", "BKFMivoIntrEnable", 0x1357);
-        g_lastResult = kUntouched;
-        uint32_t word = kUnwritten;
-        EXPECT_EQ(operation.run(&word), 0x1357);
-        EXPECT_EQ(g_lastResult, 0x1357);
-        EXPECT_EQ(word, kUnwritten);
-        EXPECT_THAT(journal(), Not(Contains(HasSubstr("g_pCntlTbl"))));
-        expect_no_operation_reached_the_kernel();
+        expect_binding_failure(operation, 0x1357);
     }
 }
 
