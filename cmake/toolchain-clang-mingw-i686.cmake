@@ -1,0 +1,43 @@
+# Cross build for 32-bit x86 Windows with Debian's clang and lld, on the
+# mingw-w64 headers and import libraries and GCC's libstdc++ (posix threads).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(triple i686-w64-mingw32)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_ASM_COMPILER clang)
+set(CMAKE_C_COMPILER_TARGET ${triple})
+set(CMAKE_CXX_COMPILER_TARGET ${triple})
+set(CMAKE_ASM_COMPILER_TARGET ${triple})
+set(CMAKE_AR llvm-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB llvm-ranlib CACHE FILEPATH "")
+set(CMAKE_RC_COMPILER llvm-windres CACHE FILEPATH "")
+# Both builds read a DLL's tables with the same tool.
+set(CMAKE_OBJDUMP ${triple}-objdump CACHE FILEPATH "")
+
+# The sysroot keeps the host's own /usr/include and /usr/lib out of the
+# search paths.
+set(CMAKE_SYSROOT /usr/${triple})
+set(CMAKE_FIND_ROOT_PATH /usr/${triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# clang does not find GCC's "<version>-posix" folder by itself: name its
+# libstdc++ headers and its libraries. Threads come from winpthreads.
+file(GLOB gcc_dirs /usr/lib/gcc/${triple}/*-posix)
+list(SORT gcc_dirs COMPARE NATURAL ORDER DESCENDING)
+list(GET gcc_dirs 0 gcc_dir)
+if(NOT gcc_dir)
+  message(FATAL_ERROR "no /usr/lib/gcc/${triple}/*-posix: install g++-mingw-w64-i686-posix")
+endif()
+set(cxx_dir ${gcc_dir}/include/c++)
+set(CMAKE_CXX_FLAGS_INIT "-isystem ${cxx_dir} -isystem ${cxx_dir}/${triple} -isystem ${cxx_dir}/backward")
+set(link_flags "-fuse-ld=lld -L${gcc_dir} -pthread")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")
+
+# Windows programs built here run under Wine (tests, the stand-in host).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run)
