@@ -1,14 +1,17 @@
 // Benchmarks of the binding against hand-written baselines, against the
-// stand-in kernel whose gate only answers. Run: tools/bench.
+// stand-in kernel whose gate only answers. Run: tools/bench. Exits with 1
+// when a ratio is above its target.
 #include <windows.h>
 
 #include <stdio.h>
 
 #include <string>
 
+#include "bench/baselines.h"
+
 namespace qelbench {
-void bench_kernel_call();
-void bench_forwarders();
+bool bench_kernel_call();
+bool bench_forwarders();
 } // namespace qelbench
 
 int main()
@@ -20,7 +23,11 @@ int main()
         fprintf(stderr, "cannot load the stand-in kernel\n");
         return 1;
     }
-    qelbench::bench_kernel_call();
-    qelbench::bench_forwarders();
-    return 0;
+    // One processor and a high priority keep other work off the rounds.
+    SetProcessAffinityMask(GetCurrentProcess(), 1);
+    SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+    qelbench::bind_baselines();
+    const bool callMet = qelbench::bench_kernel_call();
+    const bool forwardersMet = qelbench::bench_forwarders();
+    return callMet && forwardersMet ? 0 : 1;
 }

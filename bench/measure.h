@@ -7,9 +7,10 @@
 namespace qelbench {
 
 // Runs `round(count)` for the binding and for the baseline in alternation,
-// keeps each one's fastest round and prints the ratio of the two.
+// keeps each side's fastest round, prints both times per call, their ratio
+// and the largest ratio the binding is held to. Returns whether it met that.
 using Round = void (*)(uint32_t count);
-double compare(const char *what, Round binding, Round baseline);
+bool compare(const char *what, Round binding, Round baseline, double target);
 
 } // namespace qelbench
 
