@@ -23,7 +23,8 @@ struct NameArg {
 };
 
 // The bytes an argument occupies in a block: a record as it is, a pointer as
-// its 32-bit value, a narrower unsigned input zero-extended to a word.
+// its 32-bit value, a 32-bit integer as it is, a narrower unsigned one
+// zero-extended to a word. Nothing wider travels as a word.
 template <class T> struct Wire {
     static_assert(std::is_trivially_copyable<T>::value, "blocks carry plain values");
     static constexpr uint32_t size = std::is_class<T>::value ? sizeof(T) : 4;
@@ -33,10 +34,13 @@ template <class T> struct Wire {
         if constexpr (std::is_class<T>::value) {
             memcpy(at, &value, sizeof(T));
         } else {
-            static_assert(
-                std::is_pointer<T>::value ||
-                    (std::is_integral<T>::value && (sizeof(T) == 4 || std::is_unsigned<T>::value)),
-                "a word holds a pointer, a 32-bit value or a zero-extended unsigned one");
+            static_assert(std::is_pointer<T>::value || std::is_integral<T>::value,
+                          "a word holds a pointer or an integer");
+            static_assert(!std::is_integral<T>::value || sizeof(T) <= 4,
+                          "an integer input is at most one word wide");
+            static_assert(!std::is_integral<T>::value || sizeof(T) == 4 ||
+                              std::is_unsigned<T>::value,
+                          "a narrower integer input is unsigned, zero-extended to its word");
             uint32_t word;
             if constexpr (std::is_pointer<T>::value)
                 word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));

@@ -4,6 +4,12 @@
 
 using namespace kcall;
 
+// The checks are made for the module's own target, whatever the machine.
+#ifndef _WIN32
+#error "rows are checked for 32-bit Windows"
+#endif
+static_assert(sizeof(void *) == 4, "rows are checked for 32-bit Windows");
+
 extern "C" int32_t row(ObjectId id, uint32_t x1, uint32_t *r1)
 {
 #if LAYOUT_CASE == 0
@@ -26,6 +32,9 @@ extern "C" int32_t row(ObjectId id, uint32_t x1, uint32_t *r1)
     return request.send();
 #elif LAYOUT_CASE == 8 // an 8-bit input is zero-extended, a signed one has no defined word
     return kernel_call<7, 36, 16>(at<16>(id), at<28>(static_cast<int8_t>(x1)), at<32>(r1),
+                                  back<12>(r1));
+#elif LAYOUT_CASE == 9 // a 64-bit input would lose its high word
+    return kernel_call<7, 36, 16>(at<16>(id), at<28>(static_cast<uint64_t>(x1)), at<32>(r1),
                                   back<12>(r1));
 #endif
 }
