@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "eqrf/module_state.h"
+#include "hostbind/shared_words.h"
 
 namespace qelbench {
 namespace {

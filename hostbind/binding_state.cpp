@@ -20,7 +20,7 @@ PassThroughFn g_pLocaltime;
 PassThroughFn g_pMktime;
 ControlfpFn g_pControlfp;
 StatusfpFn g_pStatusfp;
-StatusfpFn g_pClearfp;
+ClearfpFn g_pClearfp;
 CodeConvFn g_pEucToWincode;
 CodeConvFn g_pWincodeToEuc;
 }

@@ -31,8 +31,7 @@ int32_t convert(CodeConvFn &cell, const char *name, int32_t x1, int32_t x2, int3
         HMODULE lib = common_library();
         if (lib == nullptr)
             return kNotConverted;
-        DWORD error;
-        entry = lookup_bracketed(cell, lib, name, error);
+        entry = lookup_bracketed(cell, lib, name).entry;
         if (entry == nullptr)
             return kNotConverted;
     }

@@ -53,19 +53,13 @@ SectionRun run_in_section(const char *operation, Fn &cell, const char *exportNam
     disable(table, operation);
     int32_t code = 0;
     uint32_t value = 0;
-    Fn entry = load_shared(cell);
-    if (entry == nullptr) {
-        code = load_kernel_library(); // 0 at once: the binding has loaded it
-        if (code == 0) {
-            DWORD error;
-            entry = lookup(cell, kernel_lib(), exportName, error);
-            code = error_or(error, ERROR_PROC_NOT_FOUND); // read before leaving
-        }
-    }
-    if (entry != nullptr) {
-        value = call(entry);
-        code = 0;
-    }
+    Found<Fn> found = {load_shared(cell), 0};
+    if (found.entry == nullptr) // a bound pair means the kernel library is loaded
+        found = lookup(cell, kernel_lib(), exportName);
+    if (found.entry != nullptr)
+        value = call(found.entry);
+    else
+        code = error_or(found.error, ERROR_PROC_NOT_FOUND); // read before leaving
     enable(table, operation);
     return {code, true, value};
 }
@@ -88,7 +82,7 @@ int32_t MivoXfcl(uint32_t x1)
 int32_t MivoXfsc(uint32_t)
 {
     const SectionRun run =
-        run_in_section("MivoXfsc", g_pClearfp, "internal_clearfp", [](StatusfpFn clearfp) {
+        run_in_section("MivoXfsc", g_pClearfp, "internal_clearfp", [](ClearfpFn clearfp) {
             clearfp();
             return 0u;
         });

@@ -22,10 +22,8 @@ template <class Fn> Resolution<Fn> resolve_after_load(Fn &cell, const char *name
     if (int32_t code = load_kernel_library())
         return {nullptr, code};
     Fn entry = load_shared(cell); // maybe found meanwhile
-    if (entry == nullptr) {
-        DWORD error;
-        entry = lookup_bracketed(cell, kernel_lib(), name, error);
-    }
+    if (entry == nullptr)
+        entry = lookup_bracketed(cell, kernel_lib(), name).entry;
     return {entry, 0};
 }
 
@@ -57,8 +55,11 @@ Resolution<PassThroughFn> resolve_time_service(PassThroughFn &cell, const char *
         error = GetLastError(); // the load's own error when it failed
         entry = load_shared(cell);
     }
-    if (entry == nullptr && kernel_lib() != nullptr)
-        entry = lookup_bracketed(cell, kernel_lib(), name, error);
+    if (entry == nullptr && kernel_lib() != nullptr) {
+        const Found<PassThroughFn> found = lookup_bracketed(cell, kernel_lib(), name);
+        entry = found.entry;
+        error = found.error;
+    }
     if (entry == nullptr && error != 0)
         store_shared(g_lastResult, static_cast<int32_t>(error));
     return {entry, 0};

@@ -20,6 +20,7 @@ typedef int32_t (*PamzalgFn)(uint32_t size, uint32_t x2, uint32_t x3);
 typedef void (*PassThroughFn)(void); /* entered by a jump, never called */
 typedef uint32_t (*ControlfpFn)(uint32_t bits, uint32_t mask);
 typedef uint32_t (*StatusfpFn)(void);
+typedef uint32_t (*ClearfpFn)(void);
 typedef int32_t (*CodeConvFn)(int32_t x1, int32_t x2, int32_t x3, int32_t x4);
 
 /* Library handles (HMODULE) and the two kernel table pointers. */
@@ -41,7 +42,7 @@ extern PassThroughFn g_pLocaltime;
 extern PassThroughFn g_pMktime;
 extern ControlfpFn g_pControlfp;
 extern StatusfpFn g_pStatusfp;
-extern StatusfpFn g_pClearfp;
+extern ClearfpFn g_pClearfp;
 extern CodeConvFn g_pEucToWincode;
 extern CodeConvFn g_pWincodeToEuc;
 

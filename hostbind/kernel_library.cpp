@@ -33,12 +33,10 @@ int32_t bind_interrupt_functions(void)
     if (load_shared(g_pIntrDisable) != nullptr && load_shared(g_pIntrEnable) != nullptr)
         return 0;
     // Always both, in this order: a half-bound pair counts as unbound.
-    DWORD error = 0;
-    DWORD enableError = 0;
-    const IntrFn disable = lookup(g_pIntrDisable, kernel_lib(), "BKFMivoIntrDisable", error);
-    const IntrFn enable = lookup(g_pIntrEnable, kernel_lib(), "BKFMivoIntrEnable", enableError);
-    if (disable != nullptr && enable != nullptr)
+    const Found<IntrFn> disable = lookup(g_pIntrDisable, kernel_lib(), "BKFMivoIntrDisable");
+    const Found<IntrFn> enable = lookup(g_pIntrEnable, kernel_lib(), "BKFMivoIntrEnable");
+    if (disable.entry != nullptr && enable.entry != nullptr)
         return 0;
-    return error_or(enable == nullptr ? enableError : error, ERROR_PROC_NOT_FOUND);
+    return error_or(enable.entry == nullptr ? enable.error : disable.error, ERROR_PROC_NOT_FOUND);
 }
 }

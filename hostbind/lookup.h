@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "eqrf/module_state.h"
 #include "hostbind/hostbind.h"
+#include "hostbind/shared_words.h"
 
 inline HMODULE kernel_lib()
 {
@@ -31,27 +31,29 @@ class InternalBracket {
     int32_t entered_;
 };
 
+// What a lookup found: the entry the cell holds, or null and
+// GetLastError(), read straight after the failed lookup.
+template <class Fn> struct Found {
+    Fn entry;
+    DWORD error; // 0 when found
+};
+
 // Looks `name` up in `lib` and fills `cell` with what it finds. A failed
 // lookup leaves the cell as it is: null, or the entry a racing caller found,
-// so that a filled cell never changes again. On failure `error` receives
-// GetLastError(), read straight after the lookup.
-template <class Fn> inline Fn lookup(Fn &cell, HMODULE lib, const char *name, DWORD &error)
+// so that a filled cell never changes again.
+template <class Fn> inline Found<Fn> lookup(Fn &cell, HMODULE lib, const char *name)
 {
     Fn entry = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(lib, name)));
-    if (entry == nullptr) {
-        error = GetLastError();
-        return nullptr;
-    }
-    error = 0;
-    return keep_first(cell, entry);
+    if (entry == nullptr)
+        return {nullptr, GetLastError()};
+    return {keep_first(cell, entry), 0};
 }
 
-// The same inside the internal bracket.
-template <class Fn>
-inline Fn lookup_bracketed(Fn &cell, HMODULE lib, const char *name, DWORD &error)
+// The same inside the internal bracket; the error is read before it closes.
+template <class Fn> inline Found<Fn> lookup_bracketed(Fn &cell, HMODULE lib, const char *name)
 {
     InternalBracket bracket;
-    return lookup(cell, lib, name, error);
+    return lookup(cell, lib, name);
 }
 
 #endif

@@ -9,10 +9,11 @@ extern "C" int32_t call_kernel_resolving(KernelRequest *block)
         return code;
     SyscallEntryFn entry = load_shared(g_pSyscallEntry); // maybe found meanwhile
     if (entry == nullptr) {
-        DWORD error = 0;
-        entry = lookup_bracketed(g_pSyscallEntry, kernel_lib(), "syscall_entry", error);
-        if (entry == nullptr)
-            return error_or(error, ERROR_PROC_NOT_FOUND);
+        const Found<SyscallEntryFn> found =
+            lookup_bracketed(g_pSyscallEntry, kernel_lib(), "syscall_entry");
+        if (found.entry == nullptr)
+            return error_or(found.error, ERROR_PROC_NOT_FOUND);
+        entry = found.entry;
     }
     entry(block);
     return 0;

@@ -2,7 +2,7 @@
 #ifndef KCALL_GATE_H
 #define KCALL_GATE_H
 
-#include "eqrf/module_state.h"
+#include "hostbind/shared_words.h"
 #include "hostbind/hostbind.h"
 #include "kcall/kcall.h"
 

@@ -161,7 +161,8 @@ int32_t kcall_88(ObjectId id, uint32_t x1, uint32_t x2, uint32_t *r1, uint32_t *
 int32_t kcall_89(ObjectId id, ObjectId id2);
 int32_t kcall_90(ObjectId id, ObjectId id2);
 int32_t kcall_91(uint32_t x1);
-/* Writes *r2, and *r3 unless bit 0x10 of x1 is set, whatever the result. */
+/* Writes *r1 on success; whatever the result, *r3 unless bit 0x10 of the
+ * x1 word at 36 is set once the kernel has answered, then *r2. */
 int32_t kcall_92(ObjectId id, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t x4, uint32_t x5,
                  uint32_t x6, uint32_t *r1, uint32_t *r2, uint32_t *r3);
 int32_t kcall_93(uint32_t x1, uint32_t x2);

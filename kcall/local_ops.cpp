@@ -1,5 +1,6 @@
 // Operations that complete inside the module, without a kernel call.
 #include "eqrf/module_state.h"
+#include "hostbind/shared_words.h"
 #include "kcall/kcall.h"
 
 namespace {
