@@ -24,7 +24,8 @@ install(FILES ${CMAKE_BINARY_DIR}/kit/qelbind.pc DESTINATION lib/pkgconfig)
 
 # The toolchain finds the Wine runner at ../tools/ from itself, here as in
 # the source tree.
-install(FILES cmake/toolchain-mingw-i686.cmake DESTINATION share/qelbind/cmake)
+install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
+  DESTINATION share/qelbind/cmake)
 install(PROGRAMS tools/wine-run DESTINATION share/qelbind/tools)
 
 install(PROGRAMS ${QEL_STRIPPED_MODULE} DESTINATION bin/module)
