@@ -17,7 +17,7 @@ int32_t __stdcall QELMivoEqrfMain(void)
     return 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD /*reason*/, LPVOID /*reserved*/)
 {
     return TRUE;
 }

@@ -42,7 +42,7 @@ int32_t intr_disable_internal(void)
 void intr_enable_internal(int32_t entered)
 {
     // Entered means the pair was bound, and a bound pair stays bound.
-    if (entered)
+    if (entered != 0)
         load_shared(g_pIntrEnable)(load_shared(g_controlTable), "_pIntr_enableFunc");
 }
 

@@ -79,7 +79,7 @@ int32_t MivoXfcl(uint32_t x1)
     return record_result(run.code);
 }
 
-int32_t MivoXfsc(uint32_t)
+int32_t MivoXfsc(uint32_t /*x1*/)
 {
     const SectionRun run =
         run_in_section("MivoXfsc", g_pClearfp, "internal_clearfp", [](ClearfpFn clearfp) {

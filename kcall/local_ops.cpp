@@ -95,7 +95,7 @@ int32_t store_word(uint32_t *r1, uint32_t x1)
     return record_result(0);
 }
 
-int32_t kcall_70_self(uint32_t, uint32_t x2)
+int32_t kcall_70_self(uint32_t /*x1*/, uint32_t x2)
 {
     return kcall_70(g_selfId, x2);
 }

@@ -27,6 +27,8 @@ struct NameArg {
 // zero-extended to a word. Nothing wider travels as a word.
 template <class T> struct Wire {
     static_assert(std::is_trivially_copyable<T>::value, "blocks carry plain values");
+    // A pointer T takes the other arm: sizeof(T) is a record's size.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     static constexpr uint32_t size = std::is_class<T>::value ? sizeof(T) : 4;
 
     static void write(unsigned char *at, const T &value)
@@ -36,10 +38,12 @@ template <class T> struct Wire {
         } else {
             static_assert(std::is_pointer<T>::value || std::is_integral<T>::value,
                           "a word holds a pointer or an integer");
-            static_assert(!std::is_integral<T>::value || sizeof(T) <= 4,
+            // The width of an integer; for a pointer T it is not used.
+            // NOLINTNEXTLINE(bugprone-sizeof-expression)
+            constexpr size_t width = sizeof(T);
+            static_assert(!std::is_integral<T>::value || width <= 4,
                           "an integer input is at most one word wide");
-            static_assert(!std::is_integral<T>::value || sizeof(T) == 4 ||
-                              std::is_unsigned<T>::value,
+            static_assert(!std::is_integral<T>::value || width == 4 || std::is_unsigned<T>::value,
                           "a narrower integer input is unsigned, zero-extended to its word");
             uint32_t word;
             if constexpr (std::is_pointer<T>::value)
@@ -207,7 +211,7 @@ template <uint32_t Offset, class T> struct In {
     std::conditional_t<std::is_class<T>::value, const T &, T> value;
 
     template <class R> void fill(R &request) const { request.template put<Offset>(value); }
-    template <class R> void copy_back(const R &, int32_t) const {}
+    template <class R> void copy_back(const R & /*request*/, int32_t /*result*/) const {}
 };
 
 // The name field of a named call, made from the caller's string.
@@ -216,14 +220,14 @@ template <uint32_t Offset> struct NameIn {
     const char *name;
 
     template <class R> void fill(R &request) const { request.template put<Offset>(NameArg{name}); }
-    template <class R> void copy_back(const R &, int32_t) const {}
+    template <class R> void copy_back(const R & /*request*/, int32_t /*result*/) const {}
 };
 
 template <uint32_t Offset, uint32_t Bytes, class When> struct Out {
     static constexpr Span span{Offset, Bytes, false};
     void *destination;
 
-    template <class R> void fill(R &) const {}
+    template <class R> void fill(R & /*request*/) const {}
     template <class R> void copy_back(const R &request, int32_t result) const
     {
         if (When::matches(result))

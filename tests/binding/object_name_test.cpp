@@ -42,8 +42,8 @@ class NameAtPageEnd : public testing::Test {
   protected:
     void SetUp() override
     {
-        pages_ = static_cast<char *>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT,
-                                                  PAGE_READWRITE));
+        pages_ = static_cast<char *>(
+            VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         ASSERT_NE(pages_, nullptr);
         DWORD old;
         ASSERT_TRUE(VirtualProtect(pages_ + 4096, 4096, PAGE_NOACCESS, &old));

@@ -73,9 +73,9 @@ TEST_F(Task, TaskBodyReturnsTheKernelsCode)
 TEST(LoadTimeEntry, ReturnsTrueForEveryReasonAndDoesNothing)
 {
     clear_journal();
-    for (DWORD reason : std::initializer_list<DWORD>{DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH,
-                                                     DLL_THREAD_DETACH, DLL_PROCESS_DETACH, 4, 99,
-                                                     0xFFFFFFFF})
+    for (DWORD reason :
+         std::initializer_list<DWORD>{DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH,
+                                      DLL_PROCESS_DETACH, 4, 99, 0xFFFFFFFF})
         EXPECT_EQ(DllMain(nullptr, reason, nullptr), TRUE) << "reason " << reason;
     EXPECT_TRUE(journal().empty());
 }
