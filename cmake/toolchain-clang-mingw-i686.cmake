@@ -13,7 +13,6 @@ set(CMAKE_ASM_COMPILER_TARGET ${triple})
 set(CMAKE_AR llvm-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB llvm-ranlib CACHE FILEPATH "")
 set(CMAKE_STRIP llvm-strip CACHE FILEPATH "")
-set(CMAKE_RC_COMPILER llvm-windres CACHE FILEPATH "")
 # Both builds read a DLL's tables with the same tool.
 set(CMAKE_OBJDUMP ${triple}-objdump CACHE FILEPATH "")
 
