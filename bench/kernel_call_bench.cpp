@@ -9,13 +9,13 @@ namespace {
 void binding_round(uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
-        kcall_5(ObjectId{{i, 0, 0}});
+        kcall_5(g_selfId);
 }
 
 void baseline_round(uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
-        hand_filled_call_5(ObjectId{{i, 0, 0}});
+        hand_filled_call_5(g_selfId);
 }
 
 } // namespace
@@ -24,7 +24,7 @@ bool bench_kernel_call()
 {
     kcall_5(g_selfId); // resolves the gate
     // The block, one test of the cell and one indirect call, as by hand.
-    return compare("kcall_5, resolved", binding_round, baseline_round, 1.25);
+    return compare("kcall_5, resolved", binding_round, baseline_round, 1.15);
 }
 
 } // namespace qelbench

@@ -10,12 +10,12 @@ namespace {
 // Many short rounds: the fastest of them is one that no other work on the
 // machine interrupted.
 constexpr uint32_t kCallsPerRound = 100000;
-constexpr int kRoundsPerBatch = 64;
+constexpr int kRoundsPerBatch = 32;
 // How fast a loop runs can also hang on where its thread's stack happens to
 // lie, by a cycle or so, for the whole life of the thread. The rounds are
 // spread over batches on fresh threads, so that each side's fastest round is
 // one on a stack that favours it.
-constexpr int kBatches = 16;
+constexpr int kBatches = 32;
 // The processor takes a while to settle on the fastest way through a loop.
 constexpr int kWarmUpRounds = 32;
 
