@@ -1,6 +1,6 @@
-// A resolved pass-through forwarder against a direct call of its export
-// through a pointer, and MivoXfst against the same interrupt pair and
-// status calls made by hand.
+// A resolved pass-through forwarder against a hand-written forwarder that
+// jumps to the same export through a pointer, and MivoXfst against the same
+// interrupt pair and status call made by hand.
 #include "bench/baselines.h"
 #include "bench/measure.h"
 
@@ -39,7 +39,7 @@ bool bench_forwarders()
 {
     forward_free(nullptr);   // resolves the stub
     MivoXfst(&g_statusWord); // resolves internal_statusfp
-    // One test of the cell and one jump on top of the call.
+    // One test of the cell on top of the same jump.
     const bool freeMet =
         compare("forward_free, resolved", forward_free_round, direct_free_round, 1.15);
     // The cached binding and table tested once each around the same calls.
