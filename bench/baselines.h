@@ -20,7 +20,8 @@ void bind_baselines();
 
 // Kernel call 5's block filled by hand and handed to syscall_entry.
 int32_t hand_filled_call_5(ObjectId id);
-// internal_free called through a pointer.
+// A forwarder to internal_free whose entry is known: one jump through a
+// pointer.
 int32_t direct_free(void *block);
 // MivoXfst's interrupt pair and status call, made by hand.
 int32_t status_by_hand(uint32_t *r1);
