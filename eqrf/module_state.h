@@ -1,4 +1,4 @@
-// The module-global words that only the task's own operations use.
+// Module-global state of the task module beyond the binding's own words.
 #ifndef EQRF_MODULE_STATE_H
 #define EQRF_MODULE_STATE_H
 
