@@ -32,6 +32,17 @@ example-runs)
   "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --export _QELMivoMytaskMain@0 \
     "$WORK/mytask-cmake/libqelmytask.dll"
   ;;
+example-script)
+  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --script "$SOURCE_DIR/examples/mytask/mytask.script" \
+    "$WORK/mytask-cmake/libqelmytask.dll"
+  ;;
+recorder-user)
+  configure "$SOURCE_DIR/tests/kit/recorder_user" "$WORK/recorder_user"
+  cmake --build "$WORK/recorder_user"
+  # qelstandin.dll is found in the kit's bin folder.
+  WINEPATH="$KIT/bin" "$KIT/share/qelbind/tools/wine-run" "$WORK/recorder_user/recorder_user.exe" \
+    "$KIT/bin/kernels/full/libqelorkid.dll" "$WORK/mytask-cmake/libqelmytask.dll"
+  ;;
 tasks-configure)
   configure "$SOURCE_DIR/tests/kit/tasks" "$WORK/tasks"
   ;;
