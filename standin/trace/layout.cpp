@@ -55,7 +55,11 @@ std::string copy_text(const QelField &field)
 void row(FILE *out, uint32_t offset, uint32_t size, const std::string &field, const char *word,
          const std::string &copied)
 {
-    fprintf(out, "%6u %5u  %-22s %-10s %s\n", offset, size, field.c_str(), word, copied.c_str());
+    if (copied.empty())
+        fprintf(out, "%6u %5u  %-22s %s\n", offset, size, field.c_str(), word);
+    else
+        fprintf(out, "%6u %5u  %-22s %-10s %s\n", offset, size, field.c_str(), word,
+                copied.c_str());
 }
 
 } // namespace
