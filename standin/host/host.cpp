@@ -152,6 +152,7 @@ int main(int argc, char **argv)
     if (const int status = load(options, tasks))
         return status;
 
+    standin_set_recording(0); // the trace is the host's record: no journal to grow
     standin_trace_to(stdout, options.json);
     qelhost::apply_script(script);
     if (!qelhost::run_together(tasks)) {
