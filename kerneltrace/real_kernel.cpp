@@ -1,0 +1,119 @@
+#include "kerneltrace/real_kernel.h"
+
+#include <string.h>
+
+#include "kerneltrace/trace_output.h"
+
+extern "C" {
+// The proxy's own exports of the traced entries (traced_entries.cpp,
+// pass_through.S); each is exported only when the real library has it.
+int32_t qeltrace_syscall_entry(KernelRequest *block);
+int32_t qeltrace_BKFMivoIntrDisable(void *table, const char *caller);
+int32_t qeltrace_BKFMivoIntrEnable(void *table, const char *caller);
+void *qeltrace_internal_malloc(uint32_t size);
+void *qeltrace_internal_realloc(void *block, uint32_t size);
+int32_t qeltrace_internal_pamzalg(uint32_t size, uint32_t x2, uint32_t x3);
+uint32_t qeltrace_internal_controlfp(uint32_t bits, uint32_t mask);
+uint32_t qeltrace_internal_statusfp(void);
+uint32_t qeltrace_internal_clearfp(void);
+void qeltrace_internal_free(void);
+void qeltrace_internal_OutputDebugString(void);
+void qeltrace_internal_localtime(void);
+void qeltrace_internal_mktime(void);
+}
+
+namespace qeltrace {
+
+RealEntries g_real;
+
+namespace {
+
+const char kRealName[] = "libqelorkid-real.dll";
+
+HMODULE g_realLibrary;
+
+struct TracedEntry {
+    const char *name;
+    void *wrapper;
+    void *cell;
+};
+
+template <class Wrapper, class Cell>
+TracedEntry entry(const char *name, Wrapper wrapper, Cell &cell)
+{
+    return {name, reinterpret_cast<void *>(wrapper), &cell};
+}
+
+// The folder of `module`, with its trailing separator, followed by `file`.
+bool path_beside(HMODULE module, const char *file, char (&path)[MAX_PATH])
+{
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return false;
+    char *folderEnd = path + length;
+    while (folderEnd > path && folderEnd[-1] != '\\' && folderEnd[-1] != '/')
+        --folderEnd;
+    if (static_cast<size_t>(folderEnd - path) + strlen(file) >= sizeof path)
+        return false;
+    strcpy(folderEnd, file);
+    return true;
+}
+
+} // namespace
+
+bool load_real_kernel(HMODULE proxy)
+{
+    char path[MAX_PATH];
+    if (!path_beside(proxy, kRealName, path)) {
+        write_trace_message("cannot name the real kernel library: the proxy's path is too long");
+        return false;
+    }
+    // The real library's own dependencies are searched for in its folder
+    // first, as they would be had the host loaded it from there.
+    g_realLibrary = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (g_realLibrary == nullptr) {
+        write_trace_message("cannot load the real kernel library %s (error %lu)", path,
+                            GetLastError());
+        return false;
+    }
+
+    const TracedEntry entries[] = {
+        entry("syscall_entry", qeltrace_syscall_entry, g_real.syscall_entry),
+        entry("BKFMivoIntrDisable", qeltrace_BKFMivoIntrDisable, g_real.intr_disable),
+        entry("BKFMivoIntrEnable", qeltrace_BKFMivoIntrEnable, g_real.intr_enable),
+        entry("internal_malloc", qeltrace_internal_malloc, g_real.malloc),
+        entry("internal_realloc", qeltrace_internal_realloc, g_real.realloc),
+        entry("internal_pamzalg", qeltrace_internal_pamzalg, g_real.pamzalg),
+        entry("internal_controlfp", qeltrace_internal_controlfp, g_real.controlfp),
+        entry("internal_statusfp", qeltrace_internal_statusfp, g_real.statusfp),
+        entry("internal_clearfp", qeltrace_internal_clearfp, g_real.clearfp),
+        entry("internal_free", qeltrace_internal_free, g_real.free),
+        entry("internal_OutputDebugString", qeltrace_internal_OutputDebugString,
+              g_real.output_debug_string),
+        entry("internal_localtime", qeltrace_internal_localtime, g_real.localtime),
+        entry("internal_mktime", qeltrace_internal_mktime, g_real.mktime),
+    };
+    for (const TracedEntry &traced : entries) {
+        void *found = reinterpret_cast<void *>(GetProcAddress(g_realLibrary, traced.name));
+        memcpy(traced.cell, &found, sizeof found);
+        // A real library that lacks an entry the proxy was built to export
+        // is not the one the proxy was built against.
+        const bool exported =
+            reinterpret_cast<void *>(GetProcAddress(proxy, traced.name)) == traced.wrapper;
+        if (found == nullptr && exported) {
+            write_trace_message("the real kernel library %s does not export %s", path, traced.name);
+            release_real_kernel();
+            return false;
+        }
+    }
+    return true;
+}
+
+void release_real_kernel()
+{
+    if (g_realLibrary != nullptr)
+        FreeLibrary(g_realLibrary);
+    g_realLibrary = nullptr;
+}
+
+} // namespace qeltrace
