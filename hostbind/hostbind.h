@@ -74,10 +74,17 @@ int32_t alloc_pages(uint32_t x1, uint32_t x2, uint32_t x3);
 
 /* Pass-through services: the caller's own argument list reaches the export
  * untouched, and the export's result comes straight back. */
+#if defined(__GNUC__) && !defined(__cplusplus)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstrict-prototypes"
+#endif
 int32_t forward_free(KCALL_ANY_ARGUMENTS);
 int32_t forward_OutputDebugString(KCALL_ANY_ARGUMENTS);
 int32_t forward_localtime(KCALL_ANY_ARGUMENTS);
 int32_t forward_mktime(KCALL_ANY_ARGUMENTS);
+#if defined(__GNUC__) && !defined(__cplusplus)
+#pragma GCC diagnostic pop
+#endif
 
 /* Character code conversion in the common library; -1 when it cannot be had. */
 int32_t euc_to_wincode(int32_t x1, int32_t x2, int32_t x3);

@@ -55,9 +55,10 @@ extern const uint8_t g_monthLength[12];
 extern const uint8_t g_monthLengthLeap[12];
 
 /* Operations that never read their arguments, or hand them on untouched,
- * take any argument list: (...) where the language has it, else () in C
- * before C23. */
-#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ > 201710L)
+ * take any argument list: (...) where the language has it (C++, C23), else
+ * () in C, where -Wstrict-prototypes is silenced around them: an open
+ * argument list is what they mean. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 202311L)
 #define KCALL_ANY_ARGUMENTS ...
 #else
 #define KCALL_ANY_ARGUMENTS
@@ -199,6 +200,10 @@ int32_t clock_to_seconds(const ClockRecord *record, KernelTime *instant);
 void seconds_to_clock(const KernelTime *instant, int32_t zoneHours, ClockRecord *record);
 
 /* Operations that complete inside the module. */
+#if defined(__GNUC__) && !defined(__cplusplus)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstrict-prototypes"
+#endif
 int32_t local_nop_1(KCALL_ANY_ARGUMENTS);
 int32_t local_nop_2(KCALL_ANY_ARGUMENTS);
 int32_t local_nop_3(uint32_t *r1); /* writes 0 to *r1 */
@@ -232,6 +237,9 @@ int32_t local_unsupported_13(KCALL_ANY_ARGUMENTS);
 int32_t local_unsupported_14(KCALL_ANY_ARGUMENTS);
 int32_t local_unsupported_15(KCALL_ANY_ARGUMENTS);
 int32_t local_unsupported_16(KCALL_ANY_ARGUMENTS);
+#if defined(__GNUC__) && !defined(__cplusplus)
+#pragma GCC diagnostic pop
+#endif
 
 int32_t set_module_word(uint32_t x1);
 int32_t get_module_word(uint32_t *r1);

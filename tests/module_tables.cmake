@@ -1,33 +1,10 @@
 # Reads the task module's export table, import list and symbols back from
 # the built file: exactly one export, `_QELMivoEqrfMain@0` at ordinal 1; no
 # library imported but Windows' own; the whole binding carried inside.
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "objdump -p failed on ${DLL}")
-endif()
-
-set(failures "")
-
-# Export name table: "[   0] name"; export address table: "[   0] +base[   1] ...".
-string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n+]+" names "${headers}")
-string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] \\+base\\[ *[0-9]+\\]" ordinals "${headers}")
-list(LENGTH names name_count)
-list(LENGTH ordinals ordinal_count)
-if(NOT name_count EQUAL 1 OR NOT names MATCHES "\\] _QELMivoEqrfMain@0$")
-  list(APPEND failures "export names: ${names}")
-endif()
-if(NOT ordinal_count EQUAL 1 OR NOT ordinals MATCHES "\\+base\\[ *1\\]$")
-  list(APPEND failures "export ordinals: ${ordinals}")
-endif()
-
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
-foreach(import IN LISTS imports)
-  string(REPLACE "DLL Name: " "" dll "${import}")
-  string(TOLOWER "${dll}" dll)
-  if(NOT dll MATCHES "^(kernel32|msvcrt|ntdll)\\.dll$")
-    list(APPEND failures "imports ${dll}")
-  endif()
-endforeach()
+cmake_minimum_required(VERSION 3.20)
+include(${SOURCE_DIR}/cmake/QelbindDllTables.cmake)
+qelbind_check_task_dll(${DLL} ${OBJDUMP} _QELMivoEqrfMain@0 failures)
+qelbind_read_dll_tables(${DLL} ${OBJDUMP} exports ordinals imports)
 
 execute_process(COMMAND ${OBJDUMP} -t ${DLL} OUTPUT_VARIABLE symbols)
 # Every operation the public headers offer to task code, and the internals
@@ -55,4 +32,4 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
-message(STATUS "${DLL}: one export, ordinal 1; imports ${imports}; carries ${operation_count} operations")
+message(STATUS "${DLL}: exports ${exports} at ordinal ${ordinals}; imports ${imports}; carries ${operation_count} operations")

@@ -2,7 +2,7 @@
 // does, loads a task module, runs it through its export and shows what
 // reached the kernel.
 //
-//   qelhost [--no-kernel | --kernel PATH] MODULE.dll
+//   qelhost [--export NAME] [--no-kernel | --kernel PATH] MODULE.dll
 #include <windows.h>
 
 #include <stdio.h>
@@ -14,8 +14,6 @@
 #include "standin/recorder/recorder.h"
 
 namespace {
-
-const char kExport[] = "_QELMivoEqrfMain@0";
 
 std::string own_folder()
 {
@@ -70,7 +68,7 @@ void print_journal()
 
 int usage()
 {
-    fprintf(stderr, "usage: qelhost [--no-kernel | --kernel PATH] MODULE.dll\n");
+    fprintf(stderr, "usage: qelhost [--export NAME] [--no-kernel | --kernel PATH] MODULE.dll\n");
     return 2;
 }
 
@@ -81,8 +79,11 @@ int main(int argc, char **argv)
     std::string kernel = own_folder() + "kernels\\full\\libqelorkid.dll";
     bool withKernel = true;
     const char *module = nullptr;
+    const char *exportName = "_QELMivoEqrfMain@0";
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--no-kernel") == 0)
+        if (strcmp(argv[i], "--export") == 0 && i + 1 < argc)
+            exportName = argv[++i];
+        else if (strcmp(argv[i], "--no-kernel") == 0)
             withKernel = false;
         else if (strcmp(argv[i], "--kernel") == 0 && i + 1 < argc)
             kernel = argv[++i];
@@ -112,14 +113,14 @@ int main(int argc, char **argv)
         return 1;
     }
     auto run = reinterpret_cast<int32_t(__stdcall *)(void)>(
-        reinterpret_cast<void *>(GetProcAddress(task, kExport)));
+        reinterpret_cast<void *>(GetProcAddress(task, exportName)));
     if (run == nullptr) {
-        fprintf(stderr, "qelhost: %s has no export %s\n", module, kExport);
+        fprintf(stderr, "qelhost: %s has no export %s\n", module, exportName);
         return 1;
     }
-    printf("qelhost: task module %s\nqelhost: calling %s\n", module, kExport);
+    printf("qelhost: task module %s\nqelhost: calling %s\n", module, exportName);
     const int32_t result = run();
     print_journal();
-    printf("qelhost: %s returned %d\n", kExport, result);
+    printf("qelhost: %s returned %d\n", exportName, result);
     return 0;
 }

@@ -1,0 +1,4 @@
+# The qelbind kit: the imported target qelbind::qelbind (headers, library and
+# the static runtime a task module needs) and qelbind_add_task_module().
+include(${CMAKE_CURRENT_LIST_DIR}/qelbindTargets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindTaskModule.cmake)

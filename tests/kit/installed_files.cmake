@@ -1,0 +1,36 @@
+# What an install gives a task project: the public headers alone, the
+# library, the CMake package, the pkg-config file, the toolchain, and the
+# stand-in simulator with the module, laid out as the build lays them out.
+cmake_minimum_required(VERSION 3.20)
+set(expected
+  include/kcall/kcall.h include/hostbind/hostbind.h
+  lib/libqelbind.a
+  lib/cmake/qelbind/qelbindConfig.cmake lib/cmake/qelbind/qelbindConfigVersion.cmake
+  lib/pkgconfig/qelbind.pc
+  share/qelbind/cmake/toolchain-mingw-i686.cmake share/qelbind/tools/wine-run
+  bin/qelhost.exe bin/qelstandin.dll bin/module/libqeljeqrf.dll
+  bin/kernels/full/libqelorkid.dll bin/kernels/no_syscall_entry/libqelorkid.dll
+  bin/common/both/libqelcommon.dll bin/common/both/libqelcommonD.dll
+  bin/common/fallback/libqelcommonD.dll)
+set(failures "")
+foreach(file IN LISTS expected)
+  if(NOT EXISTS ${KIT}/${file})
+    list(APPEND failures "missing ${file}")
+  endif()
+endforeach()
+
+# The headers stand alone: nothing the binding uses inside is installed.
+file(GLOB_RECURSE headers RELATIVE ${KIT}/include ${KIT}/include/*)
+if(NOT headers STREQUAL "hostbind/hostbind.h;kcall/kcall.h")
+  list(APPEND failures "include/ holds ${headers}")
+endif()
+
+execute_process(COMMAND ${OBJDUMP} -t ${KIT}/bin/module/libqeljeqrf.dll OUTPUT_VARIABLE symbols)
+if(NOT symbols MATCHES "no symbols")
+  list(APPEND failures "the installed module keeps its symbol table")
+endif()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "${KIT}:\n  ${text}")
+endif()

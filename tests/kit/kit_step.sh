@@ -1,0 +1,52 @@
+#!/bin/sh
+# One step of building task modules from an installed kit, as a task
+# developer would: kit_step.sh STEP, with KIT (the install prefix), WORK (a
+# scratch folder), SOURCE_DIR, BUILD_DIR and TOOLCHAIN (the toolchain file's
+# name in the kit) in the environment.
+set -e
+toolchain="$KIT/share/qelbind/cmake/$TOOLCHAIN"
+
+configure() { # source folder, build folder
+  rm -rf "$2"
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$KIT" >/dev/null
+}
+
+case "$1" in
+install)
+  rm -rf "$KIT" "$WORK"
+  mkdir -p "$WORK"
+  cmake --install "$BUILD_DIR" --prefix "$KIT" >/dev/null
+  ;;
+example-cmake)
+  configure "$SOURCE_DIR/examples/mytask" "$WORK/mytask-cmake"
+  cmake --build "$WORK/mytask-cmake"
+  ;;
+example-make)
+  rm -rf "$WORK/mytask-make"
+  cp -r "$SOURCE_DIR/examples/mytask" "$WORK/mytask-make"
+  PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$WORK/mytask-make"
+  cmake -DDLL="$WORK/mytask-make/libqelmytask.dll" -DOBJDUMP="${OBJDUMP:-i686-w64-mingw32-objdump}" \
+        -DEXPORT=_QELMivoMytaskMain@0 -P "$KIT/lib/cmake/qelbind/QelbindCheckTaskModule.cmake"
+  ;;
+example-runs)
+  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --export _QELMivoMytaskMain@0 \
+    "$WORK/mytask-cmake/libqelmytask.dll"
+  ;;
+tasks-configure)
+  configure "$SOURCE_DIR/tests/kit/tasks" "$WORK/tasks"
+  ;;
+cxx-task)
+  cmake --build "$WORK/tasks"
+  ;;
+refused)
+  # Built twice: a refused module must not count as built the second time.
+  for attempt in 1 2; do
+    if cmake --build "$WORK/tasks" --target "$2"; then
+      echo "$2 was built, attempt $attempt"; exit 1
+    fi
+  done
+  ;;
+*)
+  echo "kit_step.sh: unknown step $1" >&2; exit 2
+  ;;
+esac
