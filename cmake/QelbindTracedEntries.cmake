@@ -1,5 +1,5 @@
 # The kernel library's entries that the tracing proxy wraps; each is the
-# proxy's function qeltrace_<name>. Every other export is forwarded.
+# proxy's function traced_<name>. Every other export is forwarded.
 set(QELBIND_TRACED_ENTRIES
   syscall_entry BKFMivoIntrDisable BKFMivoIntrEnable
   internal_malloc internal_free internal_realloc internal_pamzalg

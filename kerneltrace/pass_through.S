@@ -10,15 +10,15 @@
  * reach the caller as the entry set them. The C helpers are called with the
  * stack aligned to 16 bytes.
  *
- * TRACED_PASS_THROUGH name, service: qeltrace_<name>, service number as in
+ * TRACED_PASS_THROUGH name, service: traced_<name>, service number as in
  * pass_through_frames.cpp. */
 
 .macro TRACED_PASS_THROUGH name, service
     .text
-    .globl _qeltrace_\name
-    .def _qeltrace_\name; .scl 2; .type 32; .endef
+    .globl _traced_\name
+    .def _traced_\name; .scl 2; .type 32; .endef
     .p2align 4
-_qeltrace_\name:
+_traced_\name:
     pushl %ecx
     pushl %edx
     pushl %ebx
@@ -28,7 +28,7 @@ _qeltrace_\name:
     leal 12(%ebx), %eax          /* the caller's return address */
     pushl %eax
     pushl $\service
-    call _qeltrace_pass_through_enter
+    call _traced_pass_through_enter
     movl %ebx, %esp
     popl %ebx
     popl %edx
@@ -42,10 +42,10 @@ TRACED_PASS_THROUGH internal_localtime, 2
 TRACED_PASS_THROUGH internal_mktime, 3
 
     .text
-    .globl _qeltrace_pass_through_return
-    .def _qeltrace_pass_through_return; .scl 2; .type 32; .endef
+    .globl _traced_pass_through_return
+    .def _traced_pass_through_return; .scl 2; .type 32; .endef
     .p2align 4
-_qeltrace_pass_through_return:
+_traced_pass_through_return:
     subl $4, %esp                /* room for the caller's return address */
     pushl %eax
     pushl %edx
@@ -55,7 +55,7 @@ _qeltrace_pass_through_return:
     andl $-16, %esp
     subl $12, %esp
     pushl %eax
-    call _qeltrace_pass_through_leave
+    call _traced_pass_through_leave
     movl %eax, 16(%ebx)
     movl %ebx, %esp
     popl %ebx

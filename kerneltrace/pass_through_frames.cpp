@@ -10,11 +10,11 @@
 
 #include "kerneltrace/pass_through_frames.h"
 #include "kerneltrace/real_kernel.h"
-#include "kerneltrace/trace_events.h"
+#include "kerneltrace/trace_output.h"
 
-extern "C" void qeltrace_pass_through_return(void);
+extern "C" void traced_pass_through_return(void);
 
-namespace qeltrace {
+namespace kerneltrace {
 namespace {
 
 // In the order of the stubs' service numbers.
@@ -29,8 +29,8 @@ const PassThroughService kServices[] = {
     {"internal_mktime", &g_real.mktime},
 };
 
-// The argument words a trace shows.
-constexpr uint32_t kShownWords = 12;
+// The most argument words a traced entry takes (qeltrace_entry_params).
+constexpr uint32_t kShownWords = 4;
 
 struct Frame {
     uint32_t service;
@@ -75,30 +75,33 @@ void close_pass_through_frames()
     g_frameSlot = TLS_OUT_OF_INDEXES;
 }
 
-} // namespace qeltrace
+} // namespace kerneltrace
 
-using namespace qeltrace;
+using namespace kerneltrace;
 
 // `returnSlot` is the stack word holding the caller's return address; the
 // caller's arguments follow it.
-extern "C" void *qeltrace_pass_through_enter(uint32_t service, void **returnSlot)
+extern "C" void *traced_pass_through_enter(uint32_t service, void **returnSlot)
 {
     Frame frame;
     frame.service = service;
     frame.returnAddress = *returnSlot;
     memcpy(frame.arguments, returnSlot + 1, sizeof frame.arguments);
     thread_frames().push_back(frame);
-    *returnSlot = reinterpret_cast<void *>(qeltrace_pass_through_return);
+    *returnSlot = reinterpret_cast<void *>(traced_pass_through_return);
     return *kServices[service].entry;
 }
 
 // Returns the caller's return address.
-extern "C" void *qeltrace_pass_through_leave(uint32_t result)
+extern "C" void *traced_pass_through_leave(uint32_t result)
 {
     std::vector<Frame> &frames = thread_frames();
     const Frame frame = frames.back();
     frames.pop_back();
-    trace_service(caller_at(frame.returnAddress), kServices[frame.service].name, frame.arguments,
-                  kShownWords, result);
+    const char *name = kServices[frame.service].name;
+    QelOrigin origin;
+    qeltrace_origin_of(frame.returnAddress, &origin);
+    qeltrace_entry(trace(), &origin, name, frame.arguments,
+                   static_cast<uint32_t>(qeltrace_entry_params(name)), result);
     return frame.returnAddress;
 }

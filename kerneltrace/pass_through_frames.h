@@ -2,13 +2,13 @@
 #ifndef KERNELTRACE_PASS_THROUGH_FRAMES_H
 #define KERNELTRACE_PASS_THROUGH_FRAMES_H
 
-namespace qeltrace {
+namespace kerneltrace {
 
 bool open_pass_through_frames();
 // The calling thread's state, when the thread ends.
 void release_thread_frames();
 void close_pass_through_frames();
 
-} // namespace qeltrace
+} // namespace kerneltrace
 
 #endif

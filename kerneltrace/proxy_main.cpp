@@ -10,7 +10,7 @@
 #include "kerneltrace/real_kernel.h"
 #include "kerneltrace/trace_output.h"
 
-using namespace qeltrace;
+using namespace kerneltrace;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {

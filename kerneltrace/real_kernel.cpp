@@ -7,22 +7,22 @@
 extern "C" {
 // The proxy's own exports of the traced entries (traced_entries.cpp,
 // pass_through.S); each is exported only when the real library has it.
-int32_t qeltrace_syscall_entry(KernelRequest *block);
-int32_t qeltrace_BKFMivoIntrDisable(void *table, const char *caller);
-int32_t qeltrace_BKFMivoIntrEnable(void *table, const char *caller);
-void *qeltrace_internal_malloc(uint32_t size);
-void *qeltrace_internal_realloc(void *block, uint32_t size);
-int32_t qeltrace_internal_pamzalg(uint32_t size, uint32_t x2, uint32_t x3);
-uint32_t qeltrace_internal_controlfp(uint32_t bits, uint32_t mask);
-uint32_t qeltrace_internal_statusfp(void);
-uint32_t qeltrace_internal_clearfp(void);
-void qeltrace_internal_free(void);
-void qeltrace_internal_OutputDebugString(void);
-void qeltrace_internal_localtime(void);
-void qeltrace_internal_mktime(void);
+int32_t traced_syscall_entry(KernelRequest *block);
+int32_t traced_BKFMivoIntrDisable(void *table, const char *caller);
+int32_t traced_BKFMivoIntrEnable(void *table, const char *caller);
+void *traced_internal_malloc(uint32_t size);
+void *traced_internal_realloc(void *block, uint32_t size);
+int32_t traced_internal_pamzalg(uint32_t size, uint32_t x2, uint32_t x3);
+uint32_t traced_internal_controlfp(uint32_t bits, uint32_t mask);
+uint32_t traced_internal_statusfp(void);
+uint32_t traced_internal_clearfp(void);
+void traced_internal_free(void);
+void traced_internal_OutputDebugString(void);
+void traced_internal_localtime(void);
+void traced_internal_mktime(void);
 }
 
-namespace qeltrace {
+namespace kerneltrace {
 
 RealEntries g_real;
 
@@ -78,20 +78,20 @@ bool load_real_kernel(HMODULE proxy)
     }
 
     const TracedEntry entries[] = {
-        entry("syscall_entry", qeltrace_syscall_entry, g_real.syscall_entry),
-        entry("BKFMivoIntrDisable", qeltrace_BKFMivoIntrDisable, g_real.intr_disable),
-        entry("BKFMivoIntrEnable", qeltrace_BKFMivoIntrEnable, g_real.intr_enable),
-        entry("internal_malloc", qeltrace_internal_malloc, g_real.malloc),
-        entry("internal_realloc", qeltrace_internal_realloc, g_real.realloc),
-        entry("internal_pamzalg", qeltrace_internal_pamzalg, g_real.pamzalg),
-        entry("internal_controlfp", qeltrace_internal_controlfp, g_real.controlfp),
-        entry("internal_statusfp", qeltrace_internal_statusfp, g_real.statusfp),
-        entry("internal_clearfp", qeltrace_internal_clearfp, g_real.clearfp),
-        entry("internal_free", qeltrace_internal_free, g_real.free),
-        entry("internal_OutputDebugString", qeltrace_internal_OutputDebugString,
+        entry("syscall_entry", traced_syscall_entry, g_real.syscall_entry),
+        entry("BKFMivoIntrDisable", traced_BKFMivoIntrDisable, g_real.intr_disable),
+        entry("BKFMivoIntrEnable", traced_BKFMivoIntrEnable, g_real.intr_enable),
+        entry("internal_malloc", traced_internal_malloc, g_real.malloc),
+        entry("internal_realloc", traced_internal_realloc, g_real.realloc),
+        entry("internal_pamzalg", traced_internal_pamzalg, g_real.pamzalg),
+        entry("internal_controlfp", traced_internal_controlfp, g_real.controlfp),
+        entry("internal_statusfp", traced_internal_statusfp, g_real.statusfp),
+        entry("internal_clearfp", traced_internal_clearfp, g_real.clearfp),
+        entry("internal_free", traced_internal_free, g_real.free),
+        entry("internal_OutputDebugString", traced_internal_OutputDebugString,
               g_real.output_debug_string),
-        entry("internal_localtime", qeltrace_internal_localtime, g_real.localtime),
-        entry("internal_mktime", qeltrace_internal_mktime, g_real.mktime),
+        entry("internal_localtime", traced_internal_localtime, g_real.localtime),
+        entry("internal_mktime", traced_internal_mktime, g_real.mktime),
     };
     for (const TracedEntry &traced : entries) {
         void *found = reinterpret_cast<void *>(GetProcAddress(g_realLibrary, traced.name));
@@ -116,4 +116,4 @@ void release_real_kernel()
     g_realLibrary = nullptr;
 }
 
-} // namespace qeltrace
+} // namespace kerneltrace

@@ -9,7 +9,7 @@
 
 #include "hostbind/hostbind.h"
 
-namespace qeltrace {
+namespace kerneltrace {
 
 struct RealEntries {
     int32_t (*syscall_entry)(KernelRequest *block);
@@ -37,6 +37,6 @@ extern RealEntries g_real;
 bool load_real_kernel(HMODULE proxy);
 void release_real_kernel();
 
-} // namespace qeltrace
+} // namespace kerneltrace
 
 #endif

@@ -2,89 +2,75 @@
 
 #include <windows.h>
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "kerneltrace/trace_text.h"
+#include "standin/trace/event.h"
 
-namespace qeltrace {
+namespace kerneltrace {
 namespace {
 
-HANDLE g_output = INVALID_HANDLE_VALUE;
+FILE *g_output = nullptr;
 bool g_ownsOutput = false;
-TraceFormat g_format = TraceFormat::Text;
-CRITICAL_SECTION g_writing;
-bool g_open = false;
+uint32_t g_format = QEL_TRACE_TEXT;
+QelTrace *g_trace = nullptr;
 
-// An environment variable, or the empty string when it is unset.
-bool read_variable(const char *name, char (&value)[MAX_PATH])
+// An environment variable, or the empty string when it is unset or longer
+// than a path can be.
+void read_variable(const char *name, char (&value)[MAX_PATH])
 {
     const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    if (length == 0 || length >= sizeof value) {
+    if (length == 0 || length >= sizeof value)
         value[0] = '\0';
-        return length != 0; // set, but longer than a path can be
-    }
-    return true;
 }
 
 } // namespace
 
 void open_trace_output()
 {
-    InitializeCriticalSection(&g_writing);
-    g_open = true;
-    g_output = GetStdHandle(STD_ERROR_HANDLE);
-
+    g_output = stderr;
     char format[MAX_PATH];
     read_variable("QEL_TRACE_FORMAT", format);
     const bool json = strcmp(format, "json") == 0;
     if (json)
-        g_format = TraceFormat::Json;
+        g_format = QEL_TRACE_JSON;
 
     char path[MAX_PATH];
-    if (read_variable("QEL_TRACE", path) && path[0] != '\0') {
-        const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+    read_variable("QEL_TRACE", path);
+    if (path[0] != '\0') {
+        if (FILE *file = fopen(path, "w")) {
             g_output = file;
             g_ownsOutput = true;
         } else {
-            write_trace_message(
-                "cannot write the trace to %s (error %lu); tracing to standard error", path,
-                GetLastError());
+            write_trace_message("cannot write the trace to %s (%s); tracing to standard error",
+                                path, strerror(errno));
         }
     }
     if (!json && format[0] != '\0' && strcmp(format, "text") != 0)
         write_trace_message("QEL_TRACE_FORMAT=%s is neither text nor json; tracing as text",
                             format);
+    g_trace = qeltrace_open(g_output, g_format);
 }
 
 void close_trace_output()
 {
-    if (!g_open)
+    if (g_trace == nullptr)
         return;
-    g_open = false;
+    qeltrace_close(g_trace);
+    g_trace = nullptr;
     if (g_ownsOutput)
-        CloseHandle(g_output);
+        fclose(g_output);
     g_ownsOutput = false;
-    g_output = GetStdHandle(STD_ERROR_HANDLE);
-    DeleteCriticalSection(&g_writing);
 }
 
-TraceFormat trace_format()
+QelTrace *trace()
 {
-    return g_format;
+    return g_trace;
 }
 
-void write_trace(const char *text, size_t length)
-{
-    EnterCriticalSection(&g_writing);
-    DWORD written = 0;
-    WriteFile(g_output, text, static_cast<DWORD>(length), &written, nullptr);
-    LeaveCriticalSection(&g_writing);
-}
-
+// Written at load time only, before any traced call can run.
 void write_trace_message(const char *format, ...)
 {
     char message[2 * MAX_PATH];
@@ -92,15 +78,16 @@ void write_trace_message(const char *format, ...)
     va_start(arguments, format);
     vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
-    TraceText line;
-    if (g_format == TraceFormat::Json) {
-        line.append("{\"event\":\"message\",\"message\":");
-        line.append_json_string(message);
-        line.append("}\n");
+    if (g_format == QEL_TRACE_JSON) {
+        qeltrace::Event event = {};
+        event.event = "message";
+        event.name = "libqelorkid.dll";
+        event.args.push_back({"text", qeltrace::string_value(message), false});
+        fputs(qeltrace::render_json(event).c_str(), g_output);
     } else {
-        line.appendf("libqelorkid.dll: %s\n", message);
+        fprintf(g_output, "libqelorkid.dll: %s\n", message);
     }
-    write_trace(line.text(), line.length());
+    fflush(g_output);
 }
 
-} // namespace qeltrace
+} // namespace kerneltrace
