@@ -11,8 +11,6 @@
 # that sets CMAKE_OBJDUMP; both come with find_package(qelbind).
 include_guard(GLOBAL)
 
-set(_QELBIND_KERNEL_TRACE_SCRIPTS ${CMAKE_CURRENT_LIST_DIR})
-
 function(qelbind_add_kernel_trace target)
   cmake_parse_arguments(PARSE_ARGV 1 T "" "REAL" "")
   if(T_UNPARSED_ARGUMENTS OR NOT T_REAL)
@@ -25,7 +23,7 @@ function(qelbind_add_kernel_trace target)
     message(FATAL_ERROR "qelbind_add_kernel_trace needs qelbind::kerneltrace: find_package(qelbind) first")
   endif()
   get_filename_component(real "${T_REAL}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  set(scripts ${_QELBIND_KERNEL_TRACE_SCRIPTS})
+  set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 
   set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}-exports.def)
   add_custom_command(OUTPUT ${def}

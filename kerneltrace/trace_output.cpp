@@ -40,7 +40,7 @@ void open_trace_output()
     char path[MAX_PATH];
     read_variable("QEL_TRACE", path);
     if (path[0] != '\0') {
-        if (FILE *file = fopen(path, "w")) {
+        if (FILE *file = fopen(path, "wb")) {
             g_output = file;
             g_ownsOutput = true;
         } else {
