@@ -68,9 +68,9 @@ bool load_real_kernel(HMODULE proxy)
         write_trace_message("cannot name the real kernel library: the proxy's path is too long");
         return false;
     }
-    // The real library's own dependencies are searched for in its folder
-    // first, as they would be had the host loaded it from there.
-    g_realLibrary = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The default search order for the real library's own dependencies, as
+    // when the host loads the kernel library itself.
+    g_realLibrary = LoadLibraryA(path);
     if (g_realLibrary == nullptr) {
         write_trace_message("cannot load the real kernel library %s (error %lu)", path,
                             GetLastError());
