@@ -6,6 +6,7 @@
 #   <prefix>_KINDS     for each name: CODE (inside an executable section),
 #                      DATA (any other section) or FORWARD:<target>
 #   <prefix>_UNNAMED   ordinals exported without a name
+#   <prefix>_IMPORTS   the names of the DLLs it imports from, lower case
 # Stops with an error naming the file when objdump cannot read it.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
@@ -105,9 +106,18 @@ function(qelbind_read_pe_exports objdump dll prefix)
     endif()
   endforeach()
 
+  string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${headers}")
+  set(imports "")
+  foreach(line IN LISTS import_lines)
+    string(REPLACE "DLL Name: " "" import "${line}")
+    string(TOLOWER "${import}" import)
+    list(APPEND imports ${import})
+  endforeach()
+
   set(${prefix}_NAMES "${names}" PARENT_SCOPE)
   set(${prefix}_ORDINALS "${ordinals}" PARENT_SCOPE)
   set(${prefix}_KINDS "${kinds}" PARENT_SCOPE)
   set(${prefix}_UNNAMED "${unnamed}" PARENT_SCOPE)
+  set(${prefix}_IMPORTS "${imports}" PARENT_SCOPE)
 endfunction()
 cmake_policy(POP)
