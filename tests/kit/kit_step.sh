@@ -34,7 +34,7 @@ example-runs)
   ;;
 trace-build)
   rm -rf "$WORK/trace"
-  cmake -S "$SOURCE_DIR/tests/kit/trace" -B "$WORK/trace" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  cmake -S "$SOURCE_DIR/examples/kerneltrace" -B "$WORK/trace" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_PREFIX_PATH="$KIT" -DREAL_KERNEL="$KIT/bin/kernels/full/libqelorkid.dll" >/dev/null
   cmake --build "$WORK/trace"
   ;;
