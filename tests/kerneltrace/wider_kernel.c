@@ -1,6 +1,7 @@
 /* A kernel library with exports that the binding never uses, at ordinals of
  * its own choosing: a host-only function, a host-only variable and a
- * __stdcall function under its decorated name. */
+ * __stdcall function under its decorated name; and a traced entry that it
+ * forwards itself, to the C runtime. */
 #include <stdint.h>
 
 #include "kcall/kcall.h"

@@ -3,6 +3,8 @@
 // and variables alike, and the traced gate still works.
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <gmock/gmock.h>
 
 #include "kcall/kcall.h"
@@ -39,6 +41,20 @@ TEST(TracedWider, ExportsTheGateNeverUsesReachTheRealLibrary)
     EXPECT_EQ(*word, 100);
     EXPECT_EQ(call(5), 115);
     EXPECT_EQ(std(10, 4), 6);
+}
+
+TEST(TracedWider, AnEntryTheRealLibraryForwardsIsStillTraced)
+{
+    void *const real = in("libqelorkid-real.dll", "internal_free");
+    ASSERT_EQ(real, in("msvcrt.dll", "free"));
+    auto *traced = reinterpret_cast<void (*)(void *)>(in("libqelorkid.dll", "internal_free"));
+    ASSERT_NE(reinterpret_cast<void *>(traced), real);
+    const TraceLines trace;
+    void *block = malloc(16);
+    traced(block);
+    EXPECT_THAT(
+        trace.events("internal_free"),
+        ElementsAre(testing::HasSubstr("\"args\":{\"block\":" + json_pointer(block) + "}")));
 }
 
 TEST(TracedWider, TheGateIsTraced)
