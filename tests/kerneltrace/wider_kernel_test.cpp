@@ -5,6 +5,9 @@
 
 #include <stdlib.h>
 
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 
 #include "kcall/kcall.h"
@@ -55,6 +58,23 @@ TEST(TracedWider, AnEntryTheRealLibraryForwardsIsStillTraced)
     EXPECT_THAT(
         trace.events("internal_free"),
         ElementsAre(testing::HasSubstr("\"args\":{\"block\":" + json_pointer(block) + "}")));
+}
+
+TEST(TracedWider, APassThroughServiceMayRemoveItsOwnArguments)
+{
+    auto *mktime = reinterpret_cast<int32_t(__stdcall *)(int32_t, int32_t)>(
+        in("libqelorkid.dll", "internal_mktime"));
+    const TraceLines trace;
+    // The stack would drift by two words a call, were the proxy's return
+    // path to assume that the caller removes them.
+    int32_t sum = 0;
+    for (int32_t i = 0; i < 1000; ++i)
+        sum += mktime(i, 3);
+    EXPECT_EQ(sum, 10 * 999 * 1000 / 2 + 3 * 1000);
+    const std::vector<std::string> events = trace.events("internal_mktime");
+    ASSERT_EQ(events.size(), 1000u);
+    EXPECT_EQ(events[7], "{\"event\":\"service\",\"name\":\"internal_mktime\",\"args\":{"
+                         "\"record\":\"0x00000007\"},\"result\":73}");
 }
 
 TEST(TracedWider, TheGateIsTraced)
