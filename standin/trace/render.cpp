@@ -49,14 +49,14 @@ std::string hex(uint32_t word)
     return format("0x%08x", word);
 }
 
-// A word of unknown meaning: small values, either sign, in decimal; the
-// rest in hex, as addresses and bit patterns read best.
+// A word of unknown meaning in decimal: small negative values with their
+// sign, every other value unsigned.
 std::string text_word(uint32_t word)
 {
     const int32_t value = static_cast<int32_t>(word);
-    if (value > -65536 && value < 65536)
+    if (value < 0 && value > -65536)
         return std::to_string(value);
-    return hex(word);
+    return std::to_string(word);
 }
 
 // A quoted string; bytes outside printable ASCII as `escape` of their value.
@@ -170,7 +170,17 @@ std::string render_text(const Event &event)
         line = "[" + std::string(event.origin->module) + " " +
                std::to_string(event.origin->thread) + "] ";
     if (event.event == std::string("unused")) {
-        line += "unused: " + event.name + " " + text_items(event.args, false);
+        // As the script line that gave it.
+        line += "unused: " + event.name;
+        const bool words = !event.args.back().value.list.empty();
+        for (const Item &item : event.args) {
+            if (!words && (item.key == "offset" || item.key == "words"))
+                continue;
+            const std::string value = item.value.type == Value::Words
+                                          ? joined(item.value.list, "", " ", "", text_word)
+                                          : text_value(item.value);
+            line += " " + std::string(item.key == "offset" ? "@" : "") + value;
+        }
     } else if (event.event == std::string("result")) {
         line += event.name + " returned " + text_value(event.result);
     } else if (!event.mark.empty()) {

@@ -280,8 +280,6 @@ void qeltrace_unused_answer(QelTrace *trace, int any, int32_t call, int32_t code
     Event event = {};
     event.event = "unused";
     event.name = "answer";
-    event.has_call = !any;
-    event.call = call;
     event.args.push_back({"call", any ? string_value("any") : signed_value(call), false});
     event.args.push_back({"code", signed_value(static_cast<uint32_t>(code)), false});
     event.args.push_back({"offset", unsigned_value(offset), false});
