@@ -7,9 +7,11 @@
 namespace qelbench {
 
 // Runs `round(count)` for the binding and for the baseline in alternation,
-// keeps each one's fastest round and prints the ratio of the two.
+// `calls` calls a round, keeps each one's fastest round and prints the
+// ratio of the two.
 using Round = void (*)(uint32_t count);
-double compare(const char *what, Round binding, Round baseline);
+constexpr uint32_t kCallsPerRound = 2000000;
+double compare(const char *what, Round binding, Round baseline, uint32_t calls = kCallsPerRound);
 
 } // namespace qelbench
 

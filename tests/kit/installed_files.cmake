@@ -4,8 +4,9 @@
 cmake_minimum_required(VERSION 3.20)
 set(expected
   include/kcall/kcall.h include/hostbind/hostbind.h include/standin/recorder/recorder.h
-  lib/libqelbind.a lib/libqelstandin.dll.a
+  lib/libqelbind.a lib/libqelstandin.dll.a lib/libqelkerneltrace.a
   lib/cmake/qelbind/qelbindConfig.cmake lib/cmake/qelbind/qelbindConfigVersion.cmake
+  lib/cmake/qelbind/QelbindKernelTrace.cmake
   lib/pkgconfig/qelbind.pc
   share/qelbind/cmake/toolchain-mingw-i686.cmake share/qelbind/tools/wine-run
   bin/qelhost.exe bin/qelstandin.dll bin/module/libqeljeqrf.dll
