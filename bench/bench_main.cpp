@@ -23,9 +23,6 @@ int main()
         fprintf(stderr, "cannot load the stand-in kernel\n");
         return 1;
     }
-    // One processor and a high priority keep other work off the rounds.
-    SetProcessAffinityMask(GetCurrentProcess(), 1);
-    SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
     qelbench::bind_baselines();
     const bool callMet = qelbench::bench_kernel_call();
     const bool forwardersMet = qelbench::bench_forwarders();

@@ -9,22 +9,25 @@ namespace {
 
 // Many short rounds: the fastest of them is one that no other work on the
 // machine interrupted.
-constexpr uint32_t kCallsPerRound = 100000;
 constexpr int kRoundsPerBatch = 32;
-// How fast a loop runs can also hang on where its thread's stack happens to
-// lie, by a cycle or so, for the whole life of the thread. The rounds are
-// spread over batches on fresh threads, so that each side's fastest round is
-// one on a stack that favours it.
+// How fast a loop runs can also hang on where its thread's stack lies, by a
+// cycle or so: on the thread itself, and on the stack's place within a
+// 4 KiB page against the globals the loop touches (a store and a later load
+// 4 KiB apart look dependent to the processor). The rounds are spread over
+// batches on fresh threads, each batch with its stack moved on by another
+// step, so that each side's fastest round is one on a stack that favours it.
 constexpr int kBatches = 32;
+constexpr int kStackSteps = 16;
+constexpr size_t kStackStep = 272; // 16 steps cover a page, 16-byte aligned
 // The processor takes a while to settle on the fastest way through a loop.
 constexpr int kWarmUpRounds = 32;
 
-double seconds(Round round)
+double seconds(Round round, uint32_t calls)
 {
     LARGE_INTEGER start, stop, frequency;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    round(kCallsPerRound);
+    round(calls);
     QueryPerformanceCounter(&stop);
     return static_cast<double>(stop.QuadPart - start.QuadPart) /
            static_cast<double>(frequency.QuadPart);
@@ -33,6 +36,8 @@ double seconds(Round round)
 struct Sides {
     Round binding;
     Round baseline;
+    uint32_t calls;      // a round's
+    int batch;           // the running batch's number
     double best;         // the binding's fastest round, in seconds
     double bestBaseline; // the baseline's
 };
@@ -48,46 +53,54 @@ void keep_fastest(double &best, double round)
 DWORD WINAPI run_batch(void *argument)
 {
     Sides &sides = *static_cast<Sides *>(argument);
+    volatile char *shift = static_cast<volatile char *>(
+        __builtin_alloca(1 + (sides.batch % kStackSteps) * kStackStep));
+    shift[0] = 0; // keeps the shift
     for (int i = 0; i < kWarmUpRounds; ++i) {
-        sides.binding(kCallsPerRound);
-        sides.baseline(kCallsPerRound);
+        sides.binding(sides.calls);
+        sides.baseline(sides.calls);
     }
     for (int i = 0; i < kRoundsPerBatch; ++i) {
         if (i % 2 == 0) {
-            keep_fastest(sides.best, seconds(sides.binding));
-            keep_fastest(sides.bestBaseline, seconds(sides.baseline));
+            keep_fastest(sides.best, seconds(sides.binding, sides.calls));
+            keep_fastest(sides.bestBaseline, seconds(sides.baseline, sides.calls));
         } else {
-            keep_fastest(sides.bestBaseline, seconds(sides.baseline));
-            keep_fastest(sides.best, seconds(sides.binding));
+            keep_fastest(sides.bestBaseline, seconds(sides.baseline, sides.calls));
+            keep_fastest(sides.best, seconds(sides.binding, sides.calls));
         }
     }
     return 0;
 }
 
-double nanoseconds_per_call(double roundSeconds)
+double nanoseconds_per_call(double roundSeconds, uint32_t calls)
 {
-    return roundSeconds * 1e9 / kCallsPerRound;
+    return roundSeconds * 1e9 / calls;
 }
 
 } // namespace
 
-bool compare(const char *what, Round binding, Round baseline, double target)
+bool compare(const char *what, Round binding, Round baseline, double target, uint32_t calls)
 {
-    Sides sides = {binding, baseline, 1e9, 1e9};
+    Sides sides = {binding, baseline, calls, 0, 1e9, 1e9};
     for (int batch = 0; batch < kBatches; ++batch) {
-        HANDLE thread = CreateThread(nullptr, 0, run_batch, &sides, 0, nullptr);
+        sides.batch = batch;
+        HANDLE thread = CreateThread(nullptr, 0, run_batch, &sides, CREATE_SUSPENDED, nullptr);
         if (thread == nullptr) {
             fprintf(stderr, "cannot start a benchmark thread\n");
             return false;
         }
+        // One processor and a high priority keep other work off the rounds.
+        SetThreadAffinityMask(thread, 1);
+        SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
+        ResumeThread(thread);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
     const double ratio = sides.best / sides.bestBaseline;
     const bool met = ratio <= target;
-    printf("%-24s binding %6.2f ns  baseline %6.2f ns  ratio %.3f  target <= %.2f  %s\n", what,
-           nanoseconds_per_call(sides.best), nanoseconds_per_call(sides.bestBaseline), ratio,
-           target, met ? "met" : "MISSED");
+    printf("%-26s binding %6.2f ns  baseline %6.2f ns  ratio %.3f  target <= %.2f  %s\n", what,
+           nanoseconds_per_call(sides.best, calls), nanoseconds_per_call(sides.bestBaseline, calls),
+           ratio, target, met ? "met" : "MISSED");
     return met;
 }
 

@@ -6,11 +6,13 @@
 
 namespace qelbench {
 
-// Runs `round(count)` for the binding and for the baseline in alternation,
+// Runs `round(calls)` for the binding and for the baseline in alternation,
 // keeps each side's fastest round, prints both times per call, their ratio
 // and the largest ratio the binding is held to. Returns whether it met that.
 using Round = void (*)(uint32_t count);
-bool compare(const char *what, Round binding, Round baseline, double target);
+constexpr uint32_t kCallsPerRound = 100000;
+bool compare(const char *what, Round binding, Round baseline, double target,
+             uint32_t calls = kCallsPerRound);
 
 } // namespace qelbench
 

@@ -8,38 +8,15 @@ set(QELBIND_SYSTEM_DLLS
   mswsock netapi32 ntdll ole32 oleaut32 psapi rpcrt4 secur32 setupapi shell32 shlwapi
   user32 userenv uxtheme version winhttp wininet winmm winspool ws2_32 wsock32)
 
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindPeExports.cmake)
+
 # qelbind_read_dll_tables(<dll> <objdump> <exports var> <ordinals var> <imports var>)
 # Export names, their ordinals (same order) and imported library names, lower case.
 function(qelbind_read_dll_tables dll objdump exports_var ordinals_var imports_var)
-  execute_process(COMMAND ${objdump} -p ${dll}
-    OUTPUT_VARIABLE headers ERROR_VARIABLE errors RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cannot read the tables of ${dll} with ${objdump}: ${errors}")
-  endif()
-  # The export address table lists "[   0] +base[   1] 1040 ..." and the name
-  # table "[   0] name"; both sit between the export heading and the next section.
-  string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] \\+base\\[ *[0-9]+\\]" ordinal_lines "${headers}")
-  string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n+][^\n]*" name_lines "${headers}")
-  set(ordinals "")
-  foreach(line IN LISTS ordinal_lines)
-    string(REGEX REPLACE ".*\\+base\\[ *([0-9]+)\\]" "\\1" ordinal "${line}")
-    list(APPEND ordinals ${ordinal})
-  endforeach()
-  set(names "")
-  foreach(line IN LISTS name_lines)
-    string(REGEX REPLACE "^\n\t\\[ *[0-9]+\\] " "" name "${line}")
-    list(APPEND names "${name}")
-  endforeach()
-  string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${headers}")
-  set(imports "")
-  foreach(line IN LISTS import_lines)
-    string(REPLACE "DLL Name: " "" import "${line}")
-    string(TOLOWER "${import}" import)
-    list(APPEND imports ${import})
-  endforeach()
-  set(${exports_var} "${names}" PARENT_SCOPE)
-  set(${ordinals_var} "${ordinals}" PARENT_SCOPE)
-  set(${imports_var} "${imports}" PARENT_SCOPE)
+  qelbind_read_pe_exports(${objdump} ${dll} pe)
+  set(${exports_var} "${pe_NAMES}" PARENT_SCOPE)
+  set(${ordinals_var} "${pe_ORDINALS}" PARENT_SCOPE)
+  set(${imports_var} "${pe_IMPORTS}" PARENT_SCOPE)
 endfunction()
 
 function(qelbind_is_system_dll dll result_var)

@@ -7,6 +7,8 @@ include(CMakePackageConfigHelpers)
 install(FILES kcall/kcall.h DESTINATION include/kcall)
 install(FILES hostbind/hostbind.h DESTINATION include/hostbind)
 install(TARGETS qelbind EXPORT qelbindTargets ARCHIVE DESTINATION lib)
+# The tracing proxy's body, for qelbind_add_kernel_trace.
+install(TARGETS qelkerneltrace EXPORT qelbindTargets ARCHIVE DESTINATION lib)
 install(EXPORT qelbindTargets NAMESPACE qelbind:: DESTINATION lib/cmake/qelbind)
 
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/kit/qelbindConfigVersion.cmake
@@ -16,6 +18,11 @@ install(FILES
   cmake/QelbindTaskModule.cmake
   cmake/QelbindCheckTaskModule.cmake
   cmake/QelbindDllTables.cmake
+  cmake/QelbindKernelTrace.cmake
+  cmake/QelbindKernelTraceCheck.cmake
+  cmake/QelbindKernelTraceDef.cmake
+  cmake/QelbindPeExports.cmake
+  cmake/QelbindTracedEntries.cmake
   ${CMAKE_BINARY_DIR}/kit/qelbindConfigVersion.cmake
   DESTINATION lib/cmake/qelbind)
 

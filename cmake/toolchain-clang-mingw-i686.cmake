@@ -25,7 +25,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # clang does not find GCC's "<version>-posix" folder by itself: name its
-# libstdc++ headers and its libraries. Threads come from winpthreads.
+# libstdc++ headers, its libraries, and (-B) its crtbegin.o and crtend.o,
+# which register the unwind tables that GCC's exception handling walks;
+# mingw-w64's own pair does not, and every throw would end the program.
+# Threads come from winpthreads.
 file(GLOB gcc_dirs /usr/lib/gcc/${triple}/*-posix)
 list(SORT gcc_dirs COMPARE NATURAL ORDER DESCENDING)
 list(GET gcc_dirs 0 gcc_dir)
@@ -34,7 +37,11 @@ if(NOT gcc_dir)
 endif()
 set(cxx_dir ${gcc_dir}/include/c++)
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${cxx_dir} -isystem ${cxx_dir}/${triple} -isystem ${cxx_dir}/backward")
-set(link_flags "-fuse-ld=lld -L${gcc_dir} -pthread")
+set(link_flags "-fuse-ld=lld -B${gcc_dir} -L${gcc_dir} -pthread")
+# lld's MinGW driver has no --push-state: CMake asks the host's ld whether
+# it has, so the answer is given here, and whole archives are linked with
+# --whole-archive ... --no-whole-archive.
+set(_CMAKE_LINKER_PUSHPOP_STATE_SUPPORTED FALSE)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${link_flags}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${link_flags}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")

@@ -1,19 +1,32 @@
 // Stand-in simulator host: has the kernel library loaded, as the real host
-// does, loads a task module, runs it through its export and shows what
-// reached the kernel.
+// does, loads task modules, answers their kernel calls from a script and
+// traces every call they make while each runs on a thread of its own.
 //
-//   qelhost [--export NAME] [--no-kernel | --kernel PATH] MODULE.dll
+//   qelhost [--export NAME] [--script FILE] [--json] [--no-kernel | --kernel PATH] MODULE.dll...
+//   qelhost --layout N|all
+//
+// Exit status: 0 when every export returned 0, 3 when one returned anything
+// else, 1 when a library cannot be loaded or lacks its export, 2 for a
+// usage or script fault (nothing runs then).
 #include <windows.h>
 
 #include <stdio.h>
-#include <string.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
-#include "kcall/kcall.h"
+#include "standin/host/exports.h"
+#include "standin/host/options.h"
+#include "standin/host/runner.h"
+#include "standin/host/script.h"
 #include "standin/recorder/recorder.h"
+#include "standin/trace/catalog.h"
+#include "standin/trace/trace.h"
 
 namespace {
+
+enum Status { kAllZero = 0, kLoadFault = 1, kUsageFault = 2, kNonZero = 3 };
 
 std::string own_folder()
 {
@@ -23,104 +36,133 @@ std::string own_folder()
     return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
-uint32_t word_at(const unsigned char *block, uint32_t offset)
+int usage_fault(const std::string &message)
 {
-    uint32_t word;
-    memcpy(&word, block + offset, 4);
-    return word;
+    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::kUsage);
+    return kUsageFault;
 }
 
-void print_words(const char *label, const unsigned char *block, uint32_t from, uint32_t to)
+int show_layout(const std::string &which)
 {
-    if (from >= to)
-        return;
-    printf("    %-13s @%-2u:", label, from);
-    for (uint32_t at = from; at < to; at += 4)
-        printf(" 0x%08x", word_at(block, at));
-    printf("\n");
-}
-
-void print_kernel_call(const unsigned char *block, uint32_t size)
-{
-    const uint32_t total = word_at(block, 4);
-    uint32_t reply = word_at(block, 8);
-    if (reply > size)
-        reply = size;
-    printf("  kernel call %d: total %u, reply %u\n", static_cast<int32_t>(word_at(block, 0)), total,
-           word_at(block, 8));
-    printf("    %-13s    : %d %u %u\n", "header", static_cast<int32_t>(word_at(block, 0)), total,
-           word_at(block, 8));
-    print_words("reply part", block, 12, reply);
-    print_words("argument copy", block, reply < 12 ? 12 : reply, size);
-}
-
-void print_journal()
-{
-    for (int i = 0; i < standin_event_count(); ++i) {
-        unsigned char block[72];
-        const uint32_t size = standin_event_block(i, block, sizeof block);
-        if (size >= 12)
-            print_kernel_call(block, size);
-        else
-            printf("  %s\n", standin_event_text(i));
+    if (which == "all") {
+        for (uint32_t i = 0; i < qel_catalog_count(); ++i) {
+            if (i > 0)
+                printf("\n");
+            qeltrace_print_layout(stdout, qel_catalog_at(i)->number);
+        }
+        return kAllZero;
     }
+    int32_t call = 0;
+    std::string error;
+    if (!qelhost::read_call_number(which, call, error))
+        return usage_fault("--layout " + which + ": " + error);
+    qeltrace_print_layout(stdout, call);
+    return kAllZero;
 }
 
-int usage()
+// Named relative to the working folder, which the loader's search leaves
+// out once the common libraries' folder is set.
+std::string full_path(const std::string &path)
 {
-    fprintf(stderr, "usage: qelhost [--export NAME] [--no-kernel | --kernel PATH] MODULE.dll\n");
-    return 2;
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return length > 0 && length < sizeof full ? std::string(full, length) : path;
+}
+
+bool read_file(const std::string &path, std::string &text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+// The kernel library first, then every module and its export.
+int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
+{
+    if (options.withKernel) {
+        const std::string kernel = options.kernel.empty()
+                                       ? own_folder() + "kernels\\full\\libqelorkid.dll"
+                                       : full_path(options.kernel);
+        if (LoadLibraryA(kernel.c_str()) == nullptr) {
+            fprintf(stderr, "qelhost: cannot load the kernel library %s (error %lu)\n",
+                    kernel.c_str(), GetLastError());
+            return kLoadFault;
+        }
+        fprintf(stderr, "qelhost: kernel library %s\n", kernel.c_str());
+    } else {
+        fprintf(stderr, "qelhost: no kernel library\n");
+    }
+    for (const std::string &module : options.modules) {
+        HMODULE handle = LoadLibraryA(full_path(module).c_str());
+        if (handle == nullptr) {
+            fprintf(stderr, "qelhost: cannot load the task module %s (error %lu)\n", module.c_str(),
+                    GetLastError());
+            return kLoadFault;
+        }
+        std::string error;
+        const std::string name = qelhost::task_export(handle, options.exportName, error);
+        if (name.empty()) {
+            fprintf(stderr, "qelhost: %s %s\n", module.c_str(), error.c_str());
+            return kLoadFault;
+        }
+        fprintf(stderr, "qelhost: task module %s, running %s\n", module.c_str(), name.c_str());
+        tasks.push_back({module, name,
+                         reinterpret_cast<qelhost::TaskEntry>(
+                             reinterpret_cast<void *>(GetProcAddress(handle, name.c_str()))),
+                         0});
+    }
+    return kAllZero;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string kernel = own_folder() + "kernels\\full\\libqelorkid.dll";
-    bool withKernel = true;
-    const char *module = nullptr;
-    const char *exportName = "_QELMivoEqrfMain@0";
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--export") == 0 && i + 1 < argc)
-            exportName = argv[++i];
-        else if (strcmp(argv[i], "--no-kernel") == 0)
-            withKernel = false;
-        else if (strcmp(argv[i], "--kernel") == 0 && i + 1 < argc)
-            kernel = argv[++i];
-        else if (module == nullptr && argv[i][0] != '-')
-            module = argv[i];
-        else
-            return usage();
+    qelhost::Options options;
+    std::string error;
+    if (!qelhost::read_options(argc, argv, options, error))
+        return usage_fault(error);
+    if (options.help) {
+        printf("%s", qelhost::kUsage);
+        return kAllZero;
     }
-    if (module == nullptr)
-        return usage();
+    if (!options.layout.empty())
+        return show_layout(options.layout);
 
-    if (withKernel) {
-        if (LoadLibraryA(kernel.c_str()) == nullptr) {
-            fprintf(stderr, "qelhost: cannot load the kernel library %s (error %lu)\n",
-                    kernel.c_str(), GetLastError());
-            return 1;
+    qelhost::Script script;
+    if (!options.script.empty()) {
+        std::string text;
+        if (!read_file(options.script, text)) {
+            fprintf(stderr, "%s: cannot read the script\n", options.script.c_str());
+            return kUsageFault;
         }
-        printf("qelhost: kernel library %s\n", kernel.c_str());
-    } else {
-        printf("qelhost: no kernel library\n");
+        if (!qelhost::read_script(options.script, text, script, error)) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return kUsageFault;
+        }
     }
 
-    HMODULE task = LoadLibraryA(module);
-    if (task == nullptr) {
-        fprintf(stderr, "qelhost: cannot load the task module %s (error %lu)\n", module,
-                GetLastError());
-        return 1;
+    // The stand-in common libraries, where the module looks for them by name.
+    SetDllDirectoryA((own_folder() + "common\\both").c_str());
+    std::vector<qelhost::Task> tasks;
+    if (const int status = load(options, tasks))
+        return status;
+
+    standin_set_recording(0); // the trace is the host's record: no journal to grow
+    standin_trace_to(stdout, options.json);
+    qelhost::apply_script(script);
+    if (!qelhost::run_together(tasks)) {
+        fprintf(stderr, "qelhost: cannot start the task threads (error %lu)\n", GetLastError());
+        return kLoadFault;
     }
-    auto run = reinterpret_cast<int32_t(__stdcall *)(void)>(
-        reinterpret_cast<void *>(GetProcAddress(task, exportName)));
-    if (run == nullptr) {
-        fprintf(stderr, "qelhost: %s has no export %s\n", module, exportName);
-        return 1;
-    }
-    printf("qelhost: task module %s\nqelhost: calling %s\n", module, exportName);
-    const int32_t result = run();
-    print_journal();
-    printf("qelhost: %s returned %d\n", exportName, result);
-    return 0;
+    standin_trace_unused_answers();
+    fflush(stdout);
+    for (const qelhost::Task &task : tasks)
+        if (task.result != 0)
+            return kNonZero;
+    return kAllZero;
 }

@@ -1,10 +1,14 @@
 // Stand-in for the simulator's kernel library: notes everything it receives
-// in the journal and answers as the script says. Which names it exports is
-// set per build by its module-definition file, so that a build can lack one.
+// in the journal, answers as it is told and traces each call. Which names it
+// exports is set per build by its module-definition file, so that a build
+// can lack one.
 #include <windows.h>
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
 
 #include "kcall/kcall.h"
 #include "standin/recorder/recorder.h"
@@ -32,15 +36,30 @@ const char *table_label(const void *table, char (&text)[16])
     return text;
 }
 
+uint32_t word_of(const void *pointer)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// The entry's scripted return value, traced with the arguments it got.
+intptr_t answer(const void *caller, const char *entry, std::initializer_list<uint32_t> args)
+{
+    const intptr_t result = standin_return(entry);
+    standin_trace_entry(caller, entry, args.begin(), static_cast<uint32_t>(args.size()),
+                        static_cast<uint32_t>(result));
+    return result;
+}
+
 // A test can have an interrupt function leave a last error behind, as
 // any call into the kernel library may: "<entry> last error".
-int32_t interrupt_call(const char *entry, void *table, const char *caller)
+int32_t interrupt_call(const void *caller, const char *entry, void *table, const char *name)
 {
     if (kQuiet)
         return 0;
     char text[16];
-    standin_note("%s %s %s", entry, table_label(table, text), caller ? caller : "(null)");
-    const int32_t result = static_cast<int32_t>(standin_return(entry));
+    standin_note("%s %s %s", entry, table_label(table, text), name ? name : "(null)");
+    const int32_t result =
+        static_cast<int32_t>(answer(caller, entry, {word_of(table), word_of(name)}));
     char script[64];
     snprintf(script, sizeof script, "%s last error", entry);
     if (const intptr_t error = standin_return(script))
@@ -49,18 +68,20 @@ int32_t interrupt_call(const char *entry, void *table, const char *caller)
 }
 
 // The pass-through services take whatever the task passes; the journal shows
-// the first twelve words of the argument list.
-intptr_t note_arguments(const char *entry, uint32_t first, va_list rest)
+// the first twelve words of the argument list, the trace the first.
+intptr_t note_arguments(const void *caller, const char *entry, uint32_t first, va_list rest)
 {
     uint32_t word[12] = {first};
     for (int i = 1; i < 12; ++i)
         word[i] = va_arg(rest, uint32_t);
     standin_note("%s %u %u %u %u %u %u %u %u %u %u %u %u", entry, word[0], word[1], word[2],
                  word[3], word[4], word[5], word[6], word[7], word[8], word[9], word[10], word[11]);
-    return standin_return(entry);
+    return answer(caller, entry, {first});
 }
 
 } // namespace
+
+#define CALLER __builtin_return_address(0)
 
 #define PASS_THROUGH_SERVICE(entry)                                                                \
     intptr_t entry(uint32_t first, ...)                                                            \
@@ -69,7 +90,7 @@ intptr_t note_arguments(const char *entry, uint32_t first, va_list rest)
             return 0;                                                                              \
         va_list rest;                                                                              \
         va_start(rest, first);                                                                     \
-        const intptr_t result = note_arguments(#entry, first, rest);                               \
+        const intptr_t result = note_arguments(CALLER, #entry, first, rest);                       \
         va_end(rest);                                                                              \
         return result;                                                                             \
     }
@@ -91,40 +112,43 @@ int32_t syscall_entry(KernelRequest *block)
     return 0;
 #endif
     uint32_t size = block->totalSize;
-    if (size < 12 || size > 72)
+    if (size < 12 || size > 72 || size % 4 != 0)
         size = 12;
+    unsigned char before[72];
+    memcpy(before, block, size);
     standin_note_block(block, size);
     block->code = standin_take_answer(block, size);
+    standin_trace_kcall(CALLER, before, block, size);
     return block->code;
 }
 
 int32_t BKFMivoIntrDisable(void *table, const char *caller)
 {
-    return interrupt_call("BKFMivoIntrDisable", table, caller);
+    return interrupt_call(CALLER, "BKFMivoIntrDisable", table, caller);
 }
 
 int32_t BKFMivoIntrEnable(void *table, const char *caller)
 {
-    return interrupt_call("BKFMivoIntrEnable", table, caller);
+    return interrupt_call(CALLER, "BKFMivoIntrEnable", table, caller);
 }
 
 void *internal_malloc(uint32_t size)
 {
     standin_note("internal_malloc %u", size);
-    return reinterpret_cast<void *>(standin_return("internal_malloc"));
+    return reinterpret_cast<void *>(answer(CALLER, "internal_malloc", {size}));
 }
 
 void *internal_realloc(void *block, uint32_t size)
 {
     standin_note("internal_realloc 0x%08x %u",
                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)), size);
-    return reinterpret_cast<void *>(standin_return("internal_realloc"));
+    return reinterpret_cast<void *>(answer(CALLER, "internal_realloc", {word_of(block), size}));
 }
 
 int32_t internal_pamzalg(uint32_t size, uint32_t x2, uint32_t x3)
 {
     standin_note("internal_pamzalg %u %u %u", size, x2, x3);
-    return static_cast<int32_t>(standin_return("internal_pamzalg"));
+    return static_cast<int32_t>(answer(CALLER, "internal_pamzalg", {size, x2, x3}));
 }
 
 PASS_THROUGH_SERVICE(internal_free)
@@ -135,7 +159,7 @@ PASS_THROUGH_SERVICE(internal_mktime)
 uint32_t internal_controlfp(uint32_t bits, uint32_t mask)
 {
     standin_note("internal_controlfp 0x%x 0x%x", bits, mask);
-    return static_cast<uint32_t>(standin_return("internal_controlfp"));
+    return static_cast<uint32_t>(answer(CALLER, "internal_controlfp", {bits, mask}));
 }
 
 uint32_t internal_statusfp(void)
@@ -143,12 +167,12 @@ uint32_t internal_statusfp(void)
     if (kQuiet)
         return 0;
     standin_note("internal_statusfp");
-    return static_cast<uint32_t>(standin_return("internal_statusfp"));
+    return static_cast<uint32_t>(answer(CALLER, "internal_statusfp", {}));
 }
 
 uint32_t internal_clearfp(void)
 {
     standin_note("internal_clearfp");
-    return static_cast<uint32_t>(standin_return("internal_clearfp"));
+    return static_cast<uint32_t>(answer(CALLER, "internal_clearfp", {}));
 }
 }

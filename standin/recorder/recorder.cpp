@@ -1,15 +1,19 @@
-// Journal and script shared by the stand-ins and the tests.
+// Journal, answers and trace shared by the stand-ins and the tests.
 #include "standin/recorder/recorder.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "standin/trace/trace.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ struct Event {
 };
 
 struct Answer {
+    uint64_t order; // when it was given
     int32_t code;
     uint32_t offset;
     std::vector<uint32_t> words;
@@ -26,15 +31,62 @@ struct Answer {
 
 std::mutex g_lock;
 std::deque<Event> g_events; // a deque keeps each text where it is while others are added
-std::deque<Answer> g_answers;
+std::map<int32_t, std::deque<Answer>> g_answersFor;
+std::deque<Answer> g_answersForAny;
+int32_t g_defaultAnswer = 0;
+uint64_t g_answersGiven = 0;
 std::map<std::string, intptr_t> g_returns;
 bool g_recording = true;
+// A trace, once set, lasts for the process: a call on another thread may
+// still be writing to it when it is replaced.
+std::atomic<QelTrace *> g_trace{nullptr};
+
+uint32_t word_at(const void *block, uint32_t offset)
+{
+    uint32_t word;
+    memcpy(&word, static_cast<const unsigned char *>(block) + offset, 4);
+    return word;
+}
+
+// The answer for this block's call, if one is queued, taken off its queue.
+bool take_queued(int32_t call, Answer &answer)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto found = g_answersFor.find(call);
+    std::deque<Answer> &queue =
+        found != g_answersFor.end() && !found->second.empty() ? found->second : g_answersForAny;
+    if (queue.empty())
+        return false;
+    answer = std::move(queue.front());
+    queue.pop_front();
+    return true;
+}
+
+void clear_reply_part(unsigned char *block, uint32_t size)
+{
+    uint32_t reply = word_at(block, 8);
+    if (reply > size)
+        reply = size;
+    if (reply > 12)
+        memset(block + 12, 0, reply - 12);
+}
 
 void add(Event event)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_recording)
         g_events.push_back(std::move(event));
+}
+
+// Writes an event from the module that `caller` lies in, when tracing.
+template <class Write> void trace_from(const void *caller, Write write)
+{
+    QelTrace *trace = g_trace;
+    if (trace == nullptr)
+        return;
+    QelOrigin origin;
+    qeltrace_origin_of(caller, &origin);
+    write(trace, &origin);
 }
 
 } // namespace
@@ -87,7 +139,9 @@ void standin_clear(void)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     g_events.clear();
-    g_answers.clear();
+    g_answersFor.clear();
+    g_answersForAny.clear();
+    g_defaultAnswer = 0;
     g_returns.clear();
 }
 
@@ -97,23 +151,36 @@ void standin_set_recording(int on)
     g_recording = on != 0;
 }
 
+void standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *words,
+                    uint32_t count)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_answersFor[call].push_back(
+        {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count)});
+}
+
 void standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words, uint32_t count)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    g_answers.push_back({code, offset, std::vector<uint32_t>(words, words + count)});
+    g_answersForAny.push_back(
+        {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count)});
+}
+
+void standin_answer_default(int32_t code)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_defaultAnswer = code;
 }
 
 int32_t standin_take_answer(void *block, uint32_t size)
 {
-    Answer answer;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        if (g_answers.empty())
-            return 0;
-        answer = std::move(g_answers.front());
-        g_answers.pop_front();
-    }
     unsigned char *bytes = static_cast<unsigned char *>(block);
+    Answer answer;
+    if (!take_queued(static_cast<int32_t>(word_at(block, 0)), answer)) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        answer.code = g_defaultAnswer;
+    }
+    clear_reply_part(bytes, size);
     for (size_t i = 0; i < answer.words.size(); ++i) {
         const uint32_t at = answer.offset + 4 * static_cast<uint32_t>(i);
         if (at + 4 <= size)
@@ -130,8 +197,62 @@ void standin_set_return(const char *entry, intptr_t value)
 
 intptr_t standin_return(const char *entry)
 {
+    return standin_return_or(entry, 0);
+}
+
+intptr_t standin_return_or(const char *entry, intptr_t unset)
+{
     std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_returns.find(entry);
-    return found == g_returns.end() ? 0 : found->second;
+    return found == g_returns.end() ? unset : found->second;
+}
+
+void standin_trace_to(FILE *out, int json)
+{
+    g_trace = out ? qeltrace_open(out, json ? QEL_TRACE_JSON : QEL_TRACE_TEXT) : nullptr;
+}
+
+void standin_trace_kcall(const void *caller, const void *before, const void *after, uint32_t size)
+{
+    trace_from(caller, [&](QelTrace *trace, const QelOrigin *origin) {
+        qeltrace_kcall(trace, origin, before, after, size);
+    });
+}
+
+void standin_trace_entry(const void *caller, const char *entry, const uint32_t *args,
+                         uint32_t count, uint32_t value)
+{
+    trace_from(caller, [&](QelTrace *trace, const QelOrigin *origin) {
+        qeltrace_entry(trace, origin, entry, args, count, value);
+    });
+}
+
+void standin_trace_result(const void *address, const char *export_name, int32_t value)
+{
+    trace_from(address, [&](QelTrace *trace, const QelOrigin *origin) {
+        qeltrace_result(trace, origin, export_name, value);
+    });
+}
+
+void standin_trace_unused_answers(void)
+{
+    struct Unused {
+        bool any;
+        int32_t call;
+        const Answer *answer;
+    };
+    std::lock_guard<std::mutex> hold(g_lock);
+    std::vector<Unused> unused;
+    for (const auto &queue : g_answersFor)
+        for (const Answer &answer : queue.second)
+            unused.push_back({false, queue.first, &answer});
+    for (const Answer &answer : g_answersForAny)
+        unused.push_back({true, 0, &answer});
+    std::sort(unused.begin(), unused.end(),
+              [](const Unused &a, const Unused &b) { return a.answer->order < b.answer->order; });
+    for (const Unused &item : unused)
+        qeltrace_unused_answer(g_trace.load(), item.any, item.call, item.answer->code,
+                               item.answer->offset, item.answer->words.data(),
+                               static_cast<uint32_t>(item.answer->words.size()));
 }
 }

@@ -1,10 +1,17 @@
-/* The stand-ins' shared journal and script. Every stand-in library, and the
- * tests' watch on Windows calls, note what they receive here, in order; tests
- * script here what the stand-ins answer. */
+/* The stand-ins' C interface: their shared journal, their answers and the
+ * trace they write. Every stand-in library, and the tests' watch on Windows
+ * calls, note what they receive here, in order; a test (or the host's
+ * script) sets here what the stand-ins answer.
+ *
+ * Link a test program against qelstandin.dll (import library
+ * libqelstandin.dll.a) and load a stand-in kernel library before the task
+ * module makes its first call. Every function may be called from any
+ * thread. */
 #ifndef STANDIN_RECORDER_H
 #define STANDIN_RECORDER_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #ifdef STANDIN_RECORDER_BUILD
 #define STANDIN_API __declspec(dllexport)
@@ -17,27 +24,54 @@ extern "C" {
 #endif
 
 /* Journal. An event is a line of text, and for a kernel call also the bytes
- * of its block. */
+ * of its block as the task filled it. */
 STANDIN_API void standin_note(const char *format, ...);
 STANDIN_API void standin_note_block(const void *block, uint32_t size);
 STANDIN_API int standin_event_count(void);
 STANDIN_API const char *standin_event_text(int index); /* valid until cleared */
 STANDIN_API uint32_t standin_event_block(int index, void *out, uint32_t capacity);
+/* Forgets the journal, every answer, the default answer and every return
+ * value. */
 STANDIN_API void standin_clear(void);
 /* Off: nothing is noted (for measuring). */
 STANDIN_API void standin_set_recording(int on);
 
-/* Kernel answers, taken in order by the stand-in kernel's syscall_entry.
- * Each answer gives the result code and words written into the block (at
- * byte offset `offset`, within the block) before it returns. Without a
- * queued answer the kernel answers 0 and writes nothing. */
+/* Kernel answers. The stand-in kernel's syscall_entry answers each block
+ * with the first answer queued for its call number; failing that, with the
+ * first answer queued for any call; failing that, with the default code
+ * (0 unless set). Every answer first clears the block's reply part (bytes
+ * 12 up to its reply size), then writes its `count` words from byte
+ * `offset` on (those within the block), then puts its code in word 0. */
+STANDIN_API void standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *words,
+                                uint32_t count);
 STANDIN_API void standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words,
-                                      uint32_t count);
+                                      uint32_t count); /* for whichever call comes next */
+STANDIN_API void standin_answer_default(int32_t code);
+/* Answers `block` of `size` bytes as above and returns the code. */
 STANDIN_API int32_t standin_take_answer(void *block, uint32_t size);
 
-/* Return values of the stand-ins' other entries, by entry name (0 unset). */
+/* Return values of the stand-ins' other entries, by entry name
+ * ("internal_malloc", "BKFEucToWincode", ...). Unset, an entry returns 0,
+ * but for the common library's conversions, which return their library's
+ * own tag (1001 for libqelcommon.dll, 1002 for libqelcommonD.dll). */
 STANDIN_API void standin_set_return(const char *entry, intptr_t value);
 STANDIN_API intptr_t standin_return(const char *entry);
+STANDIN_API intptr_t standin_return_or(const char *entry, intptr_t unset);
+
+/* Trace: with a destination set, every stand-in writes one line per call
+ * it receives, as text or (json non-zero) as a JSON object; null `out`
+ * turns it off. `caller` is the return address of the call traced, which
+ * names the module it came from. */
+STANDIN_API void standin_trace_to(FILE *out, int json);
+STANDIN_API void standin_trace_kcall(const void *caller, const void *before, const void *after,
+                                     uint32_t size);
+STANDIN_API void standin_trace_entry(const void *caller, const char *entry, const uint32_t *args,
+                                     uint32_t count, uint32_t value);
+/* What a task's export (at `address`) returned. */
+STANDIN_API void standin_trace_result(const void *address, const char *export_name, int32_t value);
+/* Lists in the trace the queued answers that no call took, in the order
+ * they were given. */
+STANDIN_API void standin_trace_unused_answers(void);
 
 #ifdef __cplusplus
 }

@@ -216,6 +216,29 @@ void answer_with_marks(int32_t code, uint32_t replySize);
 // Queues an answer of `code` and the given words from `offset` on.
 void answer_words(int32_t code, uint32_t offset, const std::vector<uint32_t> &words);
 
+// For each name case of the row (a short name; for a row that takes a name
+// also a long and a null one) and each code: a fresh caller, the journal
+// cleared and an answer of `code` and marks queued, then check(caller, code).
+template <class Check>
+void for_each_answer(const Row &row, const std::vector<int32_t> &codes, Check check)
+{
+    std::vector<const NameCase *> names = {&kShortName};
+    if (row.takes_name()) {
+        names.push_back(&kLongName);
+        names.push_back(&kNullName);
+    }
+    for (const NameCase *nameCase : names) {
+        for (const int32_t code : codes) {
+            SCOPED_TRACE(row.label + ", " + nameCase->label + ", kernel answers " +
+                         std::to_string(code));
+            Caller caller(*nameCase);
+            qeltest::clear_journal();
+            answer_with_marks(code, row.reply);
+            check(caller, code);
+        }
+    }
+}
+
 // Drops the queued answer that no call took, if any.
 void drop_unused_answer();
 

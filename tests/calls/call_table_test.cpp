@@ -14,35 +14,23 @@ using namespace calltest;
 
 // 0, the two codes some calls also copy on, one next to them, and a
 // negative code.
-const int32_t kCodes[] = {0, 476, 488, 475, -1};
+const std::vector<int32_t> kCodes = {0, 476, 488, 475, -1};
 
 using CallTable = CaseTable<Row>;
 
 TEST_P(CallTable, SendsItsLayoutAndCopiesBackItsReplyWords)
 {
     const Row &row = GetParam();
-    std::vector<const NameCase *> names = {&kShortName};
-    if (row.takes_name()) {
-        names.push_back(&kLongName);
-        names.push_back(&kNullName);
-    }
-    for (const NameCase *nameCase : names) {
-        for (const int32_t code : kCodes) {
-            SCOPED_TRACE(row.label + ", " + nameCase->label + ", kernel answers " +
-                         std::to_string(code));
-            Caller caller(*nameCase);
-            qeltest::clear_journal();
-            answer_with_marks(code, row.reply);
-            g_lastResult = kUnset;
-            scribble_stack();
+    for_each_answer(row, kCodes, [&](Caller &caller, int32_t code) {
+        g_lastResult = kUnset;
+        scribble_stack();
 
-            EXPECT_EQ(row.invoke(caller), code);
-            drop_unused_answer();
-            EXPECT_EQ(g_lastResult, code);
-            expect_block(row, caller, only_block());
-            expect_area(caller, area_after(row, code));
-        }
-    }
+        EXPECT_EQ(row.invoke(caller), code);
+        drop_unused_answer();
+        EXPECT_EQ(g_lastResult, code);
+        expect_block(row, caller, only_block());
+        expect_area(caller, area_after(row, code));
+    });
 }
 
 std::string row_name(const testing::TestParamInfo<Row> &info)

@@ -3,9 +3,10 @@
 # stand-in simulator with the module, laid out as the build lays them out.
 cmake_minimum_required(VERSION 3.20)
 set(expected
-  include/kcall/kcall.h include/hostbind/hostbind.h
-  lib/libqelbind.a
+  include/kcall/kcall.h include/hostbind/hostbind.h include/standin/recorder/recorder.h
+  lib/libqelbind.a lib/libqelstandin.dll.a lib/libqelkerneltrace.a
   lib/cmake/qelbind/qelbindConfig.cmake lib/cmake/qelbind/qelbindConfigVersion.cmake
+  lib/cmake/qelbind/QelbindKernelTrace.cmake
   lib/pkgconfig/qelbind.pc
   share/qelbind/cmake/toolchain-mingw-i686.cmake share/qelbind/tools/wine-run
   bin/qelhost.exe bin/qelstandin.dll bin/module/libqeljeqrf.dll
@@ -19,9 +20,11 @@ foreach(file IN LISTS expected)
   endif()
 endforeach()
 
-# The headers stand alone: nothing the binding uses inside is installed.
+# The headers stand alone: nothing the binding or the stand-ins use inside
+# is installed.
 file(GLOB_RECURSE headers RELATIVE ${KIT}/include ${KIT}/include/*)
-if(NOT headers STREQUAL "hostbind/hostbind.h;kcall/kcall.h")
+list(SORT headers)
+if(NOT headers STREQUAL "hostbind/hostbind.h;kcall/kcall.h;standin/recorder/recorder.h")
   list(APPEND failures "include/ holds ${headers}")
 endif()
 

@@ -32,6 +32,35 @@ example-runs)
   "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --export _QELMivoMytaskMain@0 \
     "$WORK/mytask-cmake/libqelmytask.dll"
   ;;
+example-script)
+  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --script "$SOURCE_DIR/examples/mytask/mytask.script" \
+    "$WORK/mytask-cmake/libqelmytask.dll"
+  ;;
+recorder-user)
+  configure "$SOURCE_DIR/tests/kit/recorder_user" "$WORK/recorder_user"
+  cmake --build "$WORK/recorder_user"
+  # qelstandin.dll is found in the kit's bin folder.
+  WINEPATH="$KIT/bin" "$KIT/share/qelbind/tools/wine-run" "$WORK/recorder_user/recorder_user.exe" \
+    "$KIT/bin/kernels/full/libqelorkid.dll" "$WORK/mytask-cmake/libqelmytask.dll"
+  ;;
+trace-build)
+  rm -rf "$WORK/trace"
+  cmake -S "$SOURCE_DIR/examples/kerneltrace" -B "$WORK/trace" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_PREFIX_PATH="$KIT" -DREAL_KERNEL="$KIT/bin/kernels/full/libqelorkid.dll" >/dev/null
+  cmake --build "$WORK/trace"
+  ;;
+trace-runs)
+  # As a user sets it up: the real library renamed, the proxy in its place.
+  simulator="$WORK/simulator"
+  rm -rf "$simulator"
+  mkdir -p "$simulator"
+  cp "$KIT/bin/kernels/full/libqelorkid.dll" "$simulator/libqelorkid-real.dll"
+  cp "$WORK/trace/libqelorkid.dll" "$simulator/"
+  QEL_TRACE="$WORK/trace.jsonl" QEL_TRACE_FORMAT=json "$KIT/share/qelbind/tools/wine-run" \
+    "$KIT/bin/qelhost.exe" --script "$SOURCE_DIR/examples/mytask/mytask.script" \
+    --kernel "$simulator/libqelorkid.dll" "$WORK/mytask-cmake/libqelmytask.dll"
+  cat "$WORK/trace.jsonl"
+  ;;
 tasks-configure)
   configure "$SOURCE_DIR/tests/kit/tasks" "$WORK/tasks"
   ;;

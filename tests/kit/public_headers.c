@@ -5,6 +5,7 @@
 
 #include "hostbind/hostbind.h"
 #include "kcall/kcall.h"
+#include "standin/recorder/recorder.h"
 
 /* A static assertion that C89 accepts: a negative array size stops it. */
 #define LAYOUT_IS(name, condition) typedef char layout_##name[(condition) ? 1 : -1]

@@ -1,0 +1,59 @@
+# qelbind_add_kernel_trace(<target> REAL <kernel library>)
+#
+# Builds <target> as libqelorkid.dll, a tracing proxy for the given kernel
+# library: it exports every name that library exports, at the same ordinals
+# (read from the file when the proxy is built); the kernel entries that the
+# binding uses are traced, everything else is forwarded to the real library,
+# which is to sit beside the proxy renamed libqelorkid-real.dll. After
+# linking, the proxy's export table is checked against the real library's.
+#
+# Needs the target qelbind::kerneltrace (the proxy's body) and a toolchain
+# that sets CMAKE_OBJDUMP; both come with find_package(qelbind).
+include_guard(GLOBAL)
+
+# qelbind_link_forwards(<target>): <target> is a DLL whose exports include
+# forwards to another DLL. lld 14 cannot place a forward at an ordinal, and
+# on x86 it decorates the forward's target; with clang, GNU ld links it.
+function(qelbind_link_forwards target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    target_link_options(${target} PRIVATE -fuse-ld=bfd)
+  endif()
+endfunction()
+
+function(qelbind_add_kernel_trace target)
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "REAL" "")
+  if(T_UNPARSED_ARGUMENTS OR NOT T_REAL)
+    message(FATAL_ERROR "usage: qelbind_add_kernel_trace(<target> REAL <kernel library>)")
+  endif()
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "qelbind_add_kernel_trace needs objdump: use the kit's toolchain file")
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_LOADED)
+    message(FATAL_ERROR "qelbind_add_kernel_trace links C++: enable it, as in project(<name> CXX)")
+  endif()
+  if(NOT TARGET qelbind::kerneltrace)
+    message(FATAL_ERROR "qelbind_add_kernel_trace needs qelbind::kerneltrace: find_package(qelbind) first")
+  endif()
+  get_filename_component(real "${T_REAL}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+
+  set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}-exports.def)
+  add_custom_command(OUTPUT ${def}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DREAL=${real} -DOUT=${def}
+            -P ${scripts}/QelbindKernelTraceDef.cmake
+    DEPENDS ${real} ${scripts}/QelbindKernelTraceDef.cmake ${scripts}/QelbindPeExports.cmake
+            ${scripts}/QelbindTracedEntries.cmake
+    COMMENT "Reading the exports of ${real}"
+    VERBATIM)
+
+  add_library(${target} SHARED ${def})
+  # The body is taken whole: its wrappers are reached only from the .def.
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qelbind::kerneltrace>")
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME libqelorkid SUFFIX .dll LINKER_LANGUAGE CXX)
+  qelbind_link_forwards(${target})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DREAL=${real}
+            -DPROXY=$<TARGET_FILE:${target}> -P ${scripts}/QelbindKernelTraceCheck.cmake
+    VERBATIM)
+endfunction()

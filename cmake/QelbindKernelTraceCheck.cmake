@@ -1,0 +1,46 @@
+# Reads the built proxy's export table back and compares it with the real
+# library's: the same names at the same ordinals, the traced entries the
+# proxy's own code, every other name a forwarder to the same name of the
+# renamed real library. Fails the build with each difference named.
+#   cmake -DOBJDUMP=... -DREAL=<real dll> -DPROXY=<proxy dll> -P QelbindKernelTraceCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindPeExports.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindTracedEntries.cmake)
+
+qelbind_read_pe_exports(${OBJDUMP} ${REAL} real)
+qelbind_read_pe_exports(${OBJDUMP} ${PROXY} proxy)
+
+set(failures "")
+foreach(name ordinal kind IN ZIP_LISTS real_NAMES real_ORDINALS real_KINDS)
+  list(FIND proxy_NAMES "${name}" at)
+  if(at EQUAL -1)
+    list(APPEND failures "${name} is not exported")
+    continue()
+  endif()
+  list(GET proxy_ORDINALS ${at} proxy_ordinal)
+  list(GET proxy_KINDS ${at} proxy_kind)
+  if(NOT proxy_ordinal EQUAL ordinal)
+    list(APPEND failures "${name} at ordinal ${proxy_ordinal}, the real library's is ${ordinal}")
+  endif()
+  qelbind_is_traced_export(${name} ${kind} traced)
+  if(traced)
+    set(expected CODE)
+  else()
+    set(expected "FORWARD:${QELBIND_REAL_KERNEL_MODULE}.${name}")
+  endif()
+  if(NOT proxy_kind STREQUAL expected)
+    list(APPEND failures "${name} is ${proxy_kind}, expected ${expected}")
+  endif()
+endforeach()
+foreach(name IN LISTS proxy_NAMES)
+  if(NOT name IN_LIST real_NAMES)
+    list(APPEND failures "${name} is exported but not by the real library")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "${PROXY} does not mirror ${REAL}:\n  ${text}")
+endif()
+list(LENGTH real_NAMES count)
+message(STATUS "${PROXY}: the ${count} exports of ${REAL}")

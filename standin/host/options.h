@@ -1,0 +1,28 @@
+// The host's command line.
+#ifndef STANDIN_HOST_OPTIONS_H
+#define STANDIN_HOST_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+namespace qelhost {
+
+extern const char kUsage[];
+
+struct Options {
+    std::string exportName; // "" : each module's only task export
+    std::string script;
+    bool json = false;
+    bool withKernel = true;
+    std::string kernel; // "" : the full stand-in beside the host
+    std::string layout; // "" : none; a call number or "all"
+    bool help = false;
+    std::vector<std::string> modules;
+};
+
+// On a fault returns false with the reason in `error`.
+bool read_options(int argc, char **argv, Options &options, std::string &error);
+
+} // namespace qelhost
+
+#endif

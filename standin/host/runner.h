@@ -1,0 +1,29 @@
+// Running tasks as the simulator does: each export on a thread of its own.
+#ifndef STANDIN_HOST_RUNNER_H
+#define STANDIN_HOST_RUNNER_H
+
+#include <windows.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace qelhost {
+
+using TaskEntry = int32_t(__stdcall *)(void);
+
+struct Task {
+    std::string module;
+    std::string exportName;
+    TaskEntry entry;
+    int32_t result;
+};
+
+// Starts every task's export at once, each on its own thread, and returns
+// when all have returned; each result is traced as its export returns.
+// Returns false when a thread cannot be made (nothing runs then).
+bool run_together(std::vector<Task> &tasks);
+
+} // namespace qelhost
+
+#endif

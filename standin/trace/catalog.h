@@ -1,0 +1,89 @@
+/* The kernel's catalog of request layouts: for every call number, the
+ * operation's name and parameter list, the block's two sizes and every field
+ * of the block with what it carries and when a reply field is copied back
+ * to the caller. Read-only and safe from any thread. */
+#ifndef STANDIN_TRACE_CATALOG_H
+#define STANDIN_TRACE_CATALOG_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a field of the block is. */
+enum QelFieldRole {
+    QEL_ROLE_INPUT = 0,    /* written by the caller before the call */
+    QEL_ROLE_REPLY = 1,    /* written by the kernel */
+    QEL_ROLE_CONSTANT = 2, /* the constant 0, written by the caller */
+    QEL_ROLE_UNWRITTEN = 3 /* no defined content */
+};
+
+/* How an input field's value reads. */
+enum QelFieldKind {
+    QEL_KIND_WORD = 0,    /* a 32-bit value */
+    QEL_KIND_BYTE = 1,    /* an 8-bit value, zero-extended to a word */
+    QEL_KIND_ID = 2,      /* an ObjectId: three words */
+    QEL_KIND_NAME = 3,    /* an ObjectName: eight bytes of a string */
+    QEL_KIND_POINTER = 4, /* a pointer value */
+    QEL_KIND_WORDS = 5    /* a reply of several words */
+};
+
+/* On which result codes a reply field is copied back. */
+enum QelCopyWhen {
+    QEL_COPY_NEVER = 0,
+    QEL_COPY_ON_0 = 1,
+    QEL_COPY_ON_0_OR_476 = 2,
+    QEL_COPY_ON_488 = 3,
+    QEL_COPY_ON_ANY = 4
+};
+
+typedef struct QelField {
+    uint32_t offset;
+    uint32_t size; /* bytes: 4, 8 (a name), 12 (an id) or more (a reply area) */
+    uint32_t role; /* QelFieldRole */
+    uint32_t kind; /* QelFieldKind */
+    /* The parameter or output it carries: "x1", "id", "name", "pair[0]",
+     * "record.seconds"; a reply field is named by the output it is copied
+     * to ("r1", "idOut", "r1[0]"), or "reply@OFFSET" when it is copied
+     * nowhere; "" for a constant or unwritten word. */
+    const char *name;
+    uint32_t copy_when; /* QelCopyWhen, reply fields only */
+    /* When non-zero, the copy is made only while the bits of this mask are
+     * clear in the word at unless_offset of the block after the call. */
+    uint32_t unless_mask;
+    uint32_t unless_offset;
+} QelField;
+
+typedef struct QelCall {
+    int32_t number;
+    const char *name;      /* "kcall_7" */
+    const char *signature; /* "kcall_7(id, x1, r1)" */
+    uint32_t total_size;
+    uint32_t reply_size;
+    const char *const *params; /* parameter names, in the order of the signature */
+    uint32_t param_count;
+    const QelField *fields; /* by offset, covering bytes 12 to total_size exactly */
+    uint32_t field_count;
+} QelCall;
+
+/* Every call, by ascending number. */
+uint32_t qel_catalog_count(void);
+const QelCall *qel_catalog_at(uint32_t index);
+/* The call with this number, or null. */
+const QelCall *qel_catalog_find(int32_t number);
+
+/* Whether a reply field reaches the caller for result `code`, given the
+ * block as the kernel left it (`after`, the call's total_size bytes). */
+int qel_field_copied(const QelField *field, int32_t code, const void *after);
+
+/* The field's copy-back rule as words: "on 0", "on 0 or 476", "on 488 only",
+ * "on any result", "on any result, when bit 0x10 of the word at 36 is clear",
+ * or "" for no copy. Writes a NUL-terminated text into `text`. */
+void qel_copy_rule_text(const QelField *field, char *text, uint32_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

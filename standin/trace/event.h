@@ -1,0 +1,55 @@
+// One trace event, decoded: what both renderings, text and JSON, show.
+#ifndef STANDIN_TRACE_EVENT_H
+#define STANDIN_TRACE_EVENT_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "standin/trace/trace.h"
+
+namespace qeltrace {
+
+struct Value {
+    enum Type { Signed, Unsigned, Bits, Pointer, String, Null, Words } type;
+    uint32_t word;
+    std::string text;           // String
+    std::vector<uint32_t> list; // Words
+};
+
+Value signed_value(uint32_t word);
+Value unsigned_value(uint32_t word);
+Value bits_value(uint32_t word);
+Value pointer_value(uint32_t word);
+Value string_value(std::string text);
+Value null_value();
+Value words_value(std::vector<uint32_t> words);
+
+struct Item {
+    std::string key;
+    Value value;
+    bool copied; // reply items: whether the word reached the caller
+};
+
+struct Event {
+    const char *event;       // "kcall", "interrupt", "service", "result", "unused"
+    const QelOrigin *origin; // null for events of the host itself
+    bool has_call;
+    int32_t call;
+    std::string name;
+    std::vector<Item> args;
+    bool has_result;
+    Value result;
+    bool has_reply;
+    std::vector<Item> reply;
+    std::string mark;          // why a block is shown raw
+    std::vector<uint32_t> raw; // the raw block's words
+};
+
+std::string render_text(const Event &event);
+std::string render_json(const Event &event);
+
+} // namespace qeltrace
+
+#endif

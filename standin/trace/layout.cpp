@@ -1,0 +1,85 @@
+// A call's layout from the catalog, as a table for a person.
+#include <string.h>
+
+#include <string>
+
+#include "standin/trace/catalog.h"
+#include "standin/trace/trace.h"
+
+namespace {
+
+const char *role_text(uint32_t role)
+{
+    switch (role) {
+    case QEL_ROLE_INPUT:
+        return "input";
+    case QEL_ROLE_REPLY:
+        return "reply";
+    case QEL_ROLE_CONSTANT:
+        return "constant";
+    default:
+        return "unwritten";
+    }
+}
+
+std::string field_text(const QelField &field)
+{
+    if (field.role == QEL_ROLE_CONSTANT)
+        return "0";
+    if (field.role == QEL_ROLE_UNWRITTEN)
+        return "(not written)";
+    std::string name = field.name;
+    if (field.kind == QEL_KIND_NAME)
+        return name + " (ObjectName)";
+    if (field.kind == QEL_KIND_BYTE)
+        return name + " (8 bits)";
+    if (field.kind == QEL_KIND_POINTER)
+        return name + " (pointer)";
+    return name;
+}
+
+// Where a reply field goes: "*r1", or "r1[0]" and "record.seconds" as named.
+std::string copy_text(const QelField &field)
+{
+    if (field.role != QEL_ROLE_REPLY)
+        return "";
+    if (field.copy_when == QEL_COPY_NEVER)
+        return "not copied";
+    char rule[96];
+    qel_copy_rule_text(&field, rule, sizeof rule);
+    const std::string name = field.name;
+    const bool plain = name.find_first_of("[.") == std::string::npos;
+    return std::string(rule) + " -> " + (plain ? "*" : "") + name;
+}
+
+void row(FILE *out, uint32_t offset, uint32_t size, const std::string &field, const char *word,
+         const std::string &copied)
+{
+    if (copied.empty())
+        fprintf(out, "%6u %5u  %-22s %s\n", offset, size, field.c_str(), word);
+    else
+        fprintf(out, "%6u %5u  %-22s %-10s %s\n", offset, size, field.c_str(), word,
+                copied.c_str());
+}
+
+} // namespace
+
+extern "C" int qeltrace_print_layout(FILE *out, int32_t number)
+{
+    const QelCall *call = qel_catalog_find(number);
+    if (call == nullptr)
+        return -1;
+    fprintf(out, "%s: call %d, %u bytes, reply part up to byte %u\n", call->signature, call->number,
+            call->total_size, call->reply_size);
+    fprintf(out, "%6s %5s  %-22s %-10s %s\n", "offset", "size", "field", "word", "copied back");
+    row(out, 0, 4, "code = " + std::to_string(call->number), "header",
+        "the result code, on any result");
+    row(out, 4, 4, "totalSize = " + std::to_string(call->total_size), "header", "");
+    row(out, 8, 4, "replySize = " + std::to_string(call->reply_size), "header", "");
+    for (uint32_t i = 0; i < call->field_count; ++i) {
+        const QelField &field = call->fields[i];
+        row(out, field.offset, field.size, field_text(field), role_text(field.role),
+            copy_text(field));
+    }
+    return 0;
+}

@@ -1,0 +1,228 @@
+// The two renderings of an event: a line for a person, a JSON object for a
+// program. Both show the same items in the same order.
+#include <stdio.h>
+
+#include "standin/trace/event.h"
+
+namespace qeltrace {
+
+Value signed_value(uint32_t word)
+{
+    return {Value::Signed, word, {}, {}};
+}
+Value unsigned_value(uint32_t word)
+{
+    return {Value::Unsigned, word, {}, {}};
+}
+Value bits_value(uint32_t word)
+{
+    return {Value::Bits, word, {}, {}};
+}
+Value pointer_value(uint32_t word)
+{
+    return {Value::Pointer, word, {}, {}};
+}
+Value string_value(std::string text)
+{
+    return {Value::String, 0, std::move(text), {}};
+}
+Value null_value()
+{
+    return {Value::Null, 0, {}, {}};
+}
+Value words_value(std::vector<uint32_t> words)
+{
+    return {Value::Words, 0, {}, std::move(words)};
+}
+
+namespace {
+
+std::string format(const char *pattern, uint32_t word)
+{
+    char text[24];
+    snprintf(text, sizeof text, pattern, word);
+    return text;
+}
+
+std::string hex(uint32_t word)
+{
+    return format("0x%08x", word);
+}
+
+// A word of unknown meaning in decimal: small negative values with their
+// sign, every other value unsigned.
+std::string text_word(uint32_t word)
+{
+    const int32_t value = static_cast<int32_t>(word);
+    if (value < 0 && value > -65536)
+        return std::to_string(value);
+    return std::to_string(word);
+}
+
+// A quoted string; bytes outside printable ASCII as `escape` of their value.
+std::string quoted(const std::string &text, const char *escape)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += format(escape, c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string text_string(const std::string &text)
+{
+    return quoted(text, "\\x%02x");
+}
+
+// JSON text is UTF-8: each byte stands for the character of its value.
+std::string json_string(const std::string &text)
+{
+    return quoted(text, "\\u%04x");
+}
+
+std::string decimal(uint32_t word)
+{
+    return std::to_string(word);
+}
+
+std::string joined(const std::vector<uint32_t> &words, const char *open, const char *separator,
+                   const char *close, std::string (*each)(uint32_t))
+{
+    std::string out = open;
+    for (size_t i = 0; i < words.size(); ++i)
+        out += (i ? separator : "") + each(words[i]);
+    return out + close;
+}
+
+std::string text_value(const Value &value)
+{
+    switch (value.type) {
+    case Value::Signed:
+        return std::to_string(static_cast<int32_t>(value.word));
+    case Value::Unsigned:
+        return text_word(value.word);
+    case Value::Bits:
+        return format("0x%x", value.word);
+    case Value::Pointer:
+        return hex(value.word);
+    case Value::String:
+        return text_string(value.text);
+    case Value::Null:
+        return "null";
+    case Value::Words:
+        return joined(value.list, "{", ", ", "}", text_word);
+    }
+    return "";
+}
+
+std::string json_value(const Value &value)
+{
+    switch (value.type) {
+    case Value::Signed:
+        return std::to_string(static_cast<int32_t>(value.word));
+    case Value::Unsigned:
+    case Value::Bits:
+        return std::to_string(value.word);
+    case Value::Pointer:
+        return json_string(hex(value.word));
+    case Value::String:
+        return json_string(value.text);
+    case Value::Null:
+        return "null";
+    case Value::Words:
+        return joined(value.list, "[", ",", "]", decimal);
+    }
+    return "null";
+}
+
+std::string json_object(const std::vector<Item> &items)
+{
+    std::string out = "{";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + json_string(items[i].key) + ":" + json_value(items[i].value);
+    return out + "}";
+}
+
+std::string text_items(const std::vector<Item> &items, bool marks)
+{
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += (i ? ", " : "") + items[i].key + "=" + text_value(items[i].value);
+        if (marks && !items[i].copied)
+            out += " (not copied)";
+    }
+    return out;
+}
+
+} // namespace
+
+std::string render_text(const Event &event)
+{
+    std::string line;
+    if (event.origin)
+        line = "[" + std::string(event.origin->module) + " " +
+               std::to_string(event.origin->thread) + "] ";
+    if (event.event == std::string("unused")) {
+        // As the script line that gave it.
+        line += "unused: " + event.name;
+        const bool words = !event.args.back().value.list.empty();
+        for (const Item &item : event.args) {
+            if (!words && (item.key == "offset" || item.key == "words"))
+                continue;
+            const std::string value = item.value.type == Value::Words
+                                          ? joined(item.value.list, "", " ", "", text_word)
+                                          : text_value(item.value);
+            line += " " + std::string(item.key == "offset" ? "@" : "") + value;
+        }
+    } else if (event.event == std::string("result")) {
+        line += event.name + " returned " + text_value(event.result);
+    } else if (!event.mark.empty()) {
+        line += event.name + " [" + event.mark + "]";
+        for (uint32_t word : event.raw)
+            line += " " + text_word(word);
+        line += " = " + text_value(event.result);
+    } else {
+        line +=
+            event.name + "(" + text_items(event.args, false) + ") = " + text_value(event.result);
+        if (!event.reply.empty())
+            line += " -> " + text_items(event.reply, true);
+    }
+    return line + "\n";
+}
+
+std::string render_json(const Event &event)
+{
+    std::string line = "{\"event\":" + json_string(event.event);
+    if (event.origin) {
+        line += ",\"thread\":" + std::to_string(event.origin->thread);
+        line += ",\"module\":" + json_string(event.origin->module);
+    }
+    if (event.has_call)
+        line += ",\"call\":" + std::to_string(event.call);
+    line += ",\"name\":" + json_string(event.name);
+    line += ",\"args\":" + json_object(event.args);
+    if (event.has_result)
+        line += ",\"result\":" + json_value(event.result);
+    if (event.has_reply) {
+        line += ",\"reply\":" + json_object(event.reply);
+        std::string copied = "[";
+        for (const Item &item : event.reply)
+            if (item.copied)
+                copied += (copied.size() > 1 ? "," : "") + json_string(item.key);
+        line += ",\"copied\":" + copied + "]";
+    }
+    if (!event.mark.empty()) {
+        line += ",\"mark\":" + json_string(event.mark);
+        line += ",\"raw\":" + json_value(words_value(event.raw));
+    }
+    return line + "}\n";
+}
+
+} // namespace qeltrace

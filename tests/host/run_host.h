@@ -1,0 +1,29 @@
+// Running the stand-in host as a user does, and reading what it printed.
+#ifndef TESTS_HOST_RUN_HOST_H
+#define TESTS_HOST_RUN_HOST_H
+
+#include <string>
+#include <vector>
+
+namespace qeltest {
+
+struct HostRun {
+    unsigned long status;
+    std::string out;    // the trace
+    std::string err;    // the host's notes and faults
+    std::string script; // the script file's path, as the host was given it
+
+    std::vector<std::string> out_lines() const;
+};
+
+// Runs qelhost.exe (beside the test program) with `args`; with a script
+// text, writes it to a file first and passes --script FILE before `args`.
+// Task modules are named by file name, from bin/tasks/.
+HostRun run_host(const std::vector<std::string> &args, const std::string *script = nullptr);
+
+// A task module built for these tests, by file name.
+std::string task(const std::string &file);
+
+} // namespace qeltest
+
+#endif

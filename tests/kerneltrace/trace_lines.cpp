@@ -1,0 +1,81 @@
+#include "tests/kerneltrace/trace_lines.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace qeltest {
+namespace {
+
+FILE *open_trace()
+{
+    const char *path = getenv("QEL_TRACE");
+    return path ? fopen(path, "rb") : nullptr;
+}
+
+} // namespace
+
+TraceLines::TraceLines() : start_(0)
+{
+    if (FILE *file = open_trace()) {
+        fseek(file, 0, SEEK_END);
+        start_ = ftell(file);
+        fclose(file);
+    }
+}
+
+std::vector<std::string> TraceLines::lines() const
+{
+    std::vector<std::string> lines;
+    FILE *file = open_trace();
+    if (file == nullptr)
+        return lines;
+    fseek(file, start_, SEEK_SET);
+    std::string line;
+    for (int c; (c = fgetc(file)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty())
+        lines.push_back(line + " (no end of line)");
+    fclose(file);
+    return lines;
+}
+
+std::vector<std::string> TraceLines::events(const std::string &part) const
+{
+    std::vector<std::string> found;
+    for (const std::string &line : lines())
+        if (line.find(part) != std::string::npos)
+            found.push_back(without_origin(line));
+    return found;
+}
+
+std::string without_origin(const std::string &line)
+{
+    const size_t thread = line.find(",\"thread\":");
+    const size_t module = line.find(",\"module\":");
+    if (thread == std::string::npos || module == std::string::npos)
+        return line;
+    const size_t moduleEnd = line.find('"', line.find(':', module) + 2);
+    return line.substr(0, thread) + line.substr(moduleEnd + 1);
+}
+
+uint32_t thread_of(const std::string &line)
+{
+    const size_t at = line.find("\"thread\":");
+    return at == std::string::npos ? 0 : static_cast<uint32_t>(strtoul(&line[at + 9], nullptr, 10));
+}
+
+std::string json_pointer(const void *pointer)
+{
+    char text[16];
+    snprintf(text, sizeof text, "\"0x%08x\"",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)));
+    return text;
+}
+
+} // namespace qeltest

@@ -1,0 +1,101 @@
+// Many task threads through the tracing proxy at once: every call reaches
+// the kernel and comes back intact, and every event is one whole line that
+// names the thread that made the call.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "hostbind/hostbind.h"
+#include "kcall/kcall.h"
+#include "tests/kerneltrace/trace_lines.h"
+#include "tests/support/journal.h"
+
+namespace {
+
+using namespace qeltest;
+
+constexpr uint32_t kThreads = 8;
+constexpr uint32_t kCallsEach = 300;
+
+TEST(TracedThreads, EveryEventIsWholeAndNamesItsThread)
+{
+    const TraceLines trace;
+    standin_set_recording(0); // the stand-in's journal is not under test here
+    std::atomic<uint32_t> waiting{kThreads};
+    std::atomic<uint32_t> failures{0};
+    std::vector<uint32_t> threadIds(kThreads);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            threadIds[t] = GetCurrentThreadId();
+            waiting.fetch_sub(1);
+            while (waiting.load() != 0) {
+            }
+            char text[32];
+            for (uint32_t i = 0; i < kCallsEach; ++i) {
+                if (kcall_5(ObjectId{{t, i, ~i}}) != 0)
+                    failures.fetch_add(1);
+                snprintf(text, sizeof text, "thread %u call %u", t, i);
+                forward_OutputDebugString(text);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    standin_set_recording(1);
+    EXPECT_EQ(failures.load(), 0u);
+
+    const std::regex kcall("\\{\"event\":\"kcall\",\"thread\":([0-9]+),\"module\":\"kerneltrace_"
+                           "tests.exe\",\"call\":5,\"name\":\"kcall_5\",\"args\":\\{\"id\":\\[([0-"
+                           "9]+),([0-9]+),([0-9]+)\\]\\},\"result\":0,\"reply\":\\{\\},\"copied\":"
+                           "\\[\\]\\}");
+    const std::regex debug("\\{\"event\":\"service\",\"thread\":([0-9]+),\"module\":\"kerneltrace_"
+                           "tests.exe\",\"name\":\"internal_OutputDebugString\",\"args\":\\{"
+                           "\"text\":\"thread ([0-9]+) call ([0-9]+)\"\\},\"result\":0\\}");
+    // The first calls find their entries inside the bracket.
+    const std::regex bracket("\\{\"event\":\"interrupt\",\"thread\":([0-9]+),\"module\":"
+                             "\"kerneltrace_tests.exe\",\"name\":\"BKFMivoIntr(Dis|En)able\",.*");
+    const auto task_thread = [&](const std::string &thread, const std::string &index) {
+        const unsigned long t = std::stoul(index);
+        return t < kThreads && threadIds[t] == std::stoul(thread);
+    };
+    const auto any_task_thread = [&](const std::string &thread) {
+        return std::find(threadIds.begin(), threadIds.end(), std::stoul(thread)) != threadIds.end();
+    };
+    // Per thread, the calls in the order it made them.
+    std::map<uint32_t, std::vector<uint32_t>> kcalls, texts;
+    uint32_t other = 0;
+    for (const std::string &line : trace.lines()) {
+        std::smatch m;
+        if (std::regex_match(line, m, kcall) && task_thread(m[1], m[2]) &&
+            std::stoul(m[4]) == (~std::stoul(m[3]) & 0xFFFFFFFFu))
+            kcalls[std::stoul(m[2])].push_back(std::stoul(m[3]));
+        else if (std::regex_match(line, m, debug) && task_thread(m[1], m[2]))
+            texts[std::stoul(m[2])].push_back(std::stoul(m[3]));
+        else if (std::regex_match(line, m, bracket) && any_task_thread(m[1]))
+            continue;
+        else if (++other <= 3)
+            ADD_FAILURE() << "not an event of a task thread: " << line;
+    }
+    std::vector<uint32_t> inOrder(kCallsEach);
+    for (uint32_t i = 0; i < kCallsEach; ++i)
+        inOrder[i] = i;
+    for (uint32_t t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(kcalls[t], inOrder);
+        EXPECT_EQ(texts[t], inOrder);
+    }
+    EXPECT_EQ(other, 0u);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+/* A kernel library with exports that the binding never uses, at ordinals of
+ * its own choosing: a host-only function, a host-only variable and a
+ * __stdcall function under its decorated name; and a traced entry that it
+ * forwards itself, to the C runtime; a traced pass-through service that
+ * removes its own arguments. */
+#include <stdint.h>
+
+#include "kcall/kcall.h"
+
+int32_t host_only_word = 7;
+
+int32_t host_only_call(int32_t x)
+{
+    return 3 * x + host_only_word;
+}
+
+int32_t __stdcall HostOnlyStd(int32_t a, int32_t b)
+{
+    return a - b;
+}
+
+int32_t syscall_entry(struct KernelRequest *block)
+{
+    block->code = 77;
+    return 77;
+}
+
+/* A pass-through service whose arguments the callee removes. */
+int32_t __stdcall WiderMktime(int32_t a, int32_t b)
+{
+    return a * 10 + b;
+}
