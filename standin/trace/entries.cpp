@@ -57,11 +57,6 @@ const Entry *find_entry(const char *name)
     return nullptr;
 }
 
-const Entry *entry_at(uint32_t index)
-{
-    return index < sizeof kEntries / sizeof kEntries[0] ? &kEntries[index] : nullptr;
-}
-
 } // namespace qeltrace
 
 extern "C" {
@@ -70,11 +65,5 @@ int qeltrace_entry_params(const char *entry)
 {
     const qeltrace::Entry *found = qeltrace::find_entry(entry);
     return found ? static_cast<int>(found->count) : -1;
-}
-
-const char *qeltrace_entry_name(uint32_t index)
-{
-    const qeltrace::Entry *entry = qeltrace::entry_at(index);
-    return entry ? entry->name : nullptr;
 }
 }

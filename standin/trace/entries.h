@@ -24,7 +24,6 @@ struct Entry {
 
 // The entry of that name, or null.
 const Entry *find_entry(const char *name);
-const Entry *entry_at(uint32_t index);
 
 } // namespace qeltrace
 

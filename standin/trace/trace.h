@@ -59,8 +59,6 @@ void qeltrace_unused_answer(QelTrace *trace, int any, int32_t call, int32_t code
 /* The entries qeltrace_entry knows: the number of argument words an entry
  * takes, or -1 for an entry it does not know. */
 int qeltrace_entry_params(const char *entry);
-/* The known entries, by index from 0; null past the last. */
-const char *qeltrace_entry_name(uint32_t index);
 
 /* The layout of call `number` as a table a person reads; returns 0, or -1
  * when no call has that number (nothing written). */
