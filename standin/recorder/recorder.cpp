@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/trace/catalog.h"
 #include "standin/trace/trace.h"
 
 namespace {
@@ -41,13 +42,6 @@ bool g_recording = true;
 // still be writing to it when it is replaced.
 std::atomic<QelTrace *> g_trace{nullptr};
 
-uint32_t word_at(const void *block, uint32_t offset)
-{
-    uint32_t word;
-    memcpy(&word, static_cast<const unsigned char *>(block) + offset, 4);
-    return word;
-}
-
 // The answer for this block's call, if one is queued, taken off its queue.
 bool take_queued(int32_t call, Answer &answer)
 {
@@ -64,7 +58,7 @@ bool take_queued(int32_t call, Answer &answer)
 
 void clear_reply_part(unsigned char *block, uint32_t size)
 {
-    uint32_t reply = word_at(block, 8);
+    uint32_t reply = qel_word_at(block, 8);
     if (reply > size)
         reply = size;
     if (reply > 12)
@@ -175,8 +169,8 @@ void standin_answer_default(int32_t code)
 int32_t standin_take_answer(void *block, uint32_t size)
 {
     unsigned char *bytes = static_cast<unsigned char *>(block);
-    Answer answer;
-    if (!take_queued(static_cast<int32_t>(word_at(block, 0)), answer)) {
+    Answer answer = {};
+    if (!take_queued(static_cast<int32_t>(qel_word_at(block, 0)), answer)) {
         std::lock_guard<std::mutex> hold(g_lock);
         answer.code = g_defaultAnswer;
     }

@@ -219,16 +219,16 @@ const Catalog &catalog()
     return instance;
 }
 
-uint32_t word_at(const void *block, uint32_t offset)
+} // namespace
+
+extern "C" {
+
+uint32_t qel_word_at(const void *block, uint32_t offset)
 {
     uint32_t word;
     memcpy(&word, static_cast<const unsigned char *>(block) + offset, 4);
     return word;
 }
-
-} // namespace
-
-extern "C" {
 
 uint32_t qel_catalog_count(void)
 {
@@ -271,7 +271,7 @@ int qel_field_copied(const QelField *field, int32_t code, const void *after)
         break;
     }
     if (copied && field->unless_mask != 0)
-        copied = (word_at(after, field->unless_offset) & field->unless_mask) == 0;
+        copied = (qel_word_at(after, field->unless_offset) & field->unless_mask) == 0;
     return copied ? 1 : 0;
 }
 

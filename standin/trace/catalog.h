@@ -67,6 +67,9 @@ typedef struct QelCall {
     uint32_t field_count;
 } QelCall;
 
+/* The 32-bit word at byte `offset` of a block, at any alignment. */
+uint32_t qel_word_at(const void *block, uint32_t offset);
+
 /* Every call, by ascending number. */
 uint32_t qel_catalog_count(void);
 const QelCall *qel_catalog_at(uint32_t index);

@@ -22,18 +22,11 @@ struct QelTrace {
 namespace qeltrace {
 namespace {
 
-uint32_t word_at(const void *block, uint32_t offset)
-{
-    uint32_t word;
-    memcpy(&word, static_cast<const unsigned char *>(block) + offset, 4);
-    return word;
-}
-
 std::vector<uint32_t> words_at(const void *block, uint32_t offset, uint32_t size)
 {
     std::vector<uint32_t> words;
     for (uint32_t at = offset; at + 4 <= offset + size; at += 4)
-        words.push_back(word_at(block, at));
+        words.push_back(qel_word_at(block, at));
     return words;
 }
 
@@ -52,9 +45,9 @@ Value input_value(const QelField &field, const void *block)
     case QEL_KIND_NAME:
         return string_value(name_text(block, field.offset));
     case QEL_KIND_POINTER:
-        return pointer_value(word_at(block, field.offset));
+        return pointer_value(qel_word_at(block, field.offset));
     default:
-        return unsigned_value(word_at(block, field.offset));
+        return unsigned_value(qel_word_at(block, field.offset));
     }
 }
 
@@ -79,7 +72,7 @@ void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
     const QelField *slot = find_input(call, "name", QEL_KIND_POINTER);
     if (field == nullptr)
         return;
-    if (slot && word_at(block, slot->offset) == 0 && name_text(block, field->offset).empty())
+    if (slot && qel_word_at(block, slot->offset) == 0 && name_text(block, field->offset).empty())
         args.push_back({"name", null_value(), false});
     else
         args.push_back({"name", input_value(*field, block), false});
@@ -118,7 +111,7 @@ std::vector<Item> call_reply(const QelCall &call, const void *after, int32_t cod
         if (field.role != QEL_ROLE_REPLY)
             continue;
         Value value = field.kind == QEL_KIND_WORD
-                          ? unsigned_value(word_at(after, field.offset))
+                          ? unsigned_value(qel_word_at(after, field.offset))
                           : words_value(words_at(after, field.offset, field.size));
         reply.push_back({field.name, value, qel_field_copied(&field, code, after) != 0});
     }
@@ -131,15 +124,15 @@ Event kcall_event(const QelOrigin *origin, const void *before, const void *after
     event.event = "kcall";
     event.origin = origin;
     event.has_call = true;
-    event.call = static_cast<int32_t>(word_at(before, 0));
+    event.call = static_cast<int32_t>(qel_word_at(before, 0));
     event.has_result = true;
-    const int32_t code = static_cast<int32_t>(word_at(after, 0));
+    const int32_t code = static_cast<int32_t>(qel_word_at(after, 0));
     event.result = signed_value(static_cast<uint32_t>(code));
     event.has_reply = true;
 
     const QelCall *call = qel_catalog_find(event.call);
-    const uint32_t total = word_at(before, 4);
-    const uint32_t reply = word_at(before, 8);
+    const uint32_t total = qel_word_at(before, 4);
+    const uint32_t reply = qel_word_at(before, 8);
     if (call == nullptr) {
         event.name = "kcall_" + std::to_string(event.call);
         event.mark = "no call has this number";
