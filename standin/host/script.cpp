@@ -97,19 +97,24 @@ ScriptAnswer answer_words(const QelCall &call, const std::vector<std::string> &t
     if (tokens[3][0] != '@')
         throw Fault{"expected @OFFSET after the code, found " + shown(tokens[3])};
     answer.offset = number(tokens[3].substr(1));
-    if (answer.offset % 4 != 0)
-        throw Fault{"offset " + std::to_string(answer.offset) + " is not a multiple of 4"};
     for (size_t i = 4; i < tokens.size(); ++i)
         answer.words.push_back(number(tokens[i]));
     if (answer.words.empty())
         throw Fault{"no words after @" + std::to_string(answer.offset)};
-    if (call.reply_size <= 12)
+    switch (qel_answer_fit(call.reply_size, answer.offset,
+                           static_cast<uint32_t>(answer.words.size()))) {
+    case QEL_ANSWER_FITS:
+        return answer;
+    case QEL_ANSWER_UNALIGNED:
+        throw Fault{"offset " + std::to_string(answer.offset) + " is not a multiple of 4"};
+    case QEL_ANSWER_NO_ROOM:
         throw Fault{std::string(call.name) + " has no reply part to write words into"};
-    const uint64_t end = uint64_t{answer.offset} + 4 * uint64_t{answer.words.size()};
-    if (answer.offset < 12 || end > call.reply_size)
+    default: {
+        const uint64_t end = uint64_t{answer.offset} + 4 * uint64_t{answer.words.size()};
         throw Fault{"words at bytes " + std::to_string(answer.offset) + " to " +
                     std::to_string(end - 1) + " do not fit " + place_of(call)};
-    return answer;
+    }
+    }
 }
 
 void read_answer(const std::vector<std::string> &tokens, int line, Script &script, int &defaultLine)

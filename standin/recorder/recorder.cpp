@@ -28,7 +28,11 @@ struct Answer {
     int32_t code;
     uint32_t offset;
     std::vector<uint32_t> words;
+    bool replyOnly; // writes the reply part only, else anything past the header
 };
+
+// The largest block a kernel call hands over.
+const uint32_t kLargestBlock = 72;
 
 std::mutex g_lock;
 std::deque<Event> g_events; // a deque keeps each text where it is while others are added
@@ -56,13 +60,15 @@ bool take_queued(int32_t call, Answer &answer)
     return true;
 }
 
-void clear_reply_part(unsigned char *block, uint32_t size)
+// Queues an answer whose words lie in bytes 12 up to `end`.
+int queue(std::deque<Answer> &answers, uint32_t end, bool replyOnly, int32_t code, uint32_t offset,
+          const uint32_t *words, uint32_t count)
 {
-    uint32_t reply = qel_word_at(block, 8);
-    if (reply > size)
-        reply = size;
-    if (reply > 12)
-        memset(block + 12, 0, reply - 12);
+    if (qel_answer_fit(end, offset, count) != QEL_ANSWER_FITS)
+        return 1;
+    answers.push_back(
+        {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count), replyOnly});
+    return 0;
 }
 
 void add(Event event)
@@ -145,19 +151,20 @@ void standin_set_recording(int on)
     g_recording = on != 0;
 }
 
-void standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *words,
-                    uint32_t count)
+int standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *words,
+                   uint32_t count)
 {
+    const QelCall *row = qel_catalog_find(call);
+    if (row == nullptr)
+        return 1;
     std::lock_guard<std::mutex> hold(g_lock);
-    g_answersFor[call].push_back(
-        {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count)});
+    return queue(g_answersFor[call], row->reply_size, true, code, offset, words, count);
 }
 
-void standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words, uint32_t count)
+int standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words, uint32_t count)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    g_answersForAny.push_back(
-        {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count)});
+    return queue(g_answersForAny, kLargestBlock, false, code, offset, words, count);
 }
 
 void standin_answer_default(int32_t code)
@@ -174,10 +181,14 @@ int32_t standin_take_answer(void *block, uint32_t size)
         std::lock_guard<std::mutex> hold(g_lock);
         answer.code = g_defaultAnswer;
     }
-    clear_reply_part(bytes, size);
+    // The reply part as the block gives it, within its `size` bytes.
+    const uint32_t replyEnd = std::min(qel_word_at(block, 8), size);
+    if (replyEnd > 12)
+        memset(bytes + 12, 0, replyEnd - 12);
+    const uint32_t end = answer.replyOnly ? replyEnd : size;
     for (size_t i = 0; i < answer.words.size(); ++i) {
-        const uint32_t at = answer.offset + 4 * static_cast<uint32_t>(i);
-        if (at + 4 <= size)
+        const uint64_t at = uint64_t{answer.offset} + 4 * uint64_t{i};
+        if (at >= 12 && at + 4 <= end)
             memcpy(bytes + at, &answer.words[i], 4);
     }
     return answer.code;

@@ -41,11 +41,21 @@ STANDIN_API void standin_set_recording(int on);
  * first answer queued for any call; failing that, with the default code
  * (0 unless set). Every answer first clears the block's reply part (bytes
  * 12 up to its reply size), then writes its `count` words from byte
- * `offset` on (those within the block), then puts its code in word 0. */
-STANDIN_API void standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *words,
-                                uint32_t count);
-STANDIN_API void standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words,
-                                      uint32_t count); /* for whichever call comes next */
+ * `offset` on, then puts its code in word 0.
+ *
+ * Words are given from an offset that is a multiple of 4. Those of
+ * standin_answer lie in the reply part of call `call` (bytes 12 up to the
+ * reply size its layout gives, see qelhost --layout), as a script's do,
+ * and are written within the block's reply part only. Those of
+ * standin_queue_answer, which may stand for a kernel that also rewrites the
+ * argument copy, lie anywhere past the header of the largest block (bytes
+ * 12 to 71), and are written within the block. Each returns 0 when the
+ * answer is queued, and non-zero, queuing nothing, when its words do not
+ * lie there or (standin_answer) no call has the number `call`. */
+STANDIN_API int standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *words,
+                               uint32_t count);
+STANDIN_API int standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words,
+                                     uint32_t count); /* for whichever call comes next */
 STANDIN_API void standin_answer_default(int32_t code);
 /* Answers `block` of `size` bytes as above and returns the code. */
 STANDIN_API int32_t standin_take_answer(void *block, uint32_t size);

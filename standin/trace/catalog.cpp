@@ -249,6 +249,18 @@ const QelCall *qel_catalog_find(int32_t number)
     return nullptr;
 }
 
+uint32_t qel_answer_fit(uint32_t end, uint32_t offset, uint32_t count)
+{
+    if (count == 0)
+        return QEL_ANSWER_FITS;
+    if (offset % 4 != 0)
+        return QEL_ANSWER_UNALIGNED;
+    if (end <= 12)
+        return QEL_ANSWER_NO_ROOM;
+    const uint64_t last = uint64_t{offset} + 4 * uint64_t{count};
+    return offset < 12 || last > end ? QEL_ANSWER_OUTSIDE : QEL_ANSWER_FITS;
+}
+
 int qel_field_copied(const QelField *field, int32_t code, const void *after)
 {
     if (field->role != QEL_ROLE_REPLY)

@@ -76,6 +76,20 @@ const QelCall *qel_catalog_at(uint32_t index);
 /* The call with this number, or null. */
 const QelCall *qel_catalog_find(int32_t number);
 
+/* Whether an answer's words fit where it may write, or why not. */
+enum QelAnswerFit {
+    QEL_ANSWER_FITS = 0,
+    QEL_ANSWER_UNALIGNED = 1, /* the offset is not a multiple of 4 */
+    QEL_ANSWER_NO_ROOM = 2,   /* there are no bytes between 12 and `end` */
+    QEL_ANSWER_OUTSIDE = 3    /* some word lies outside bytes 12 up to `end` */
+};
+
+/* Whether `count` words written from byte `offset` on lie within bytes 12
+ * up to `end` of a block (a call's reply part: its reply_size), from an
+ * offset that is a multiple of 4. No words always fit. Returns
+ * QEL_ANSWER_FITS or the first fault above. */
+uint32_t qel_answer_fit(uint32_t end, uint32_t offset, uint32_t count);
+
 /* Whether a reply field reaches the caller for result `code`, given the
  * block as the kernel left it (`after`, the call's total_size bytes). */
 int qel_field_copied(const QelField *field, int32_t code, const void *after);
