@@ -6,8 +6,8 @@
 //   qelhost --layout N|all
 //
 // Exit status: 0 when every export returned 0, 3 when one returned anything
-// else, 1 when a library cannot be loaded or lacks its export, 2 for a
-// usage or script fault (nothing runs then).
+// else, 1 when a library cannot be loaded or lacks its export (or has it
+// as data), 2 for a usage or script fault (nothing runs then).
 #include <windows.h>
 
 #include <stdio.h>
