@@ -10,6 +10,8 @@
 // as data), 2 for a usage or script fault (nothing runs then).
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 
 #include <fstream>
@@ -122,6 +124,8 @@ int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
 
 int main(int argc, char **argv)
 {
+    // Lines end in LF alone, as the tracing proxy's do.
+    _setmode(_fileno(stdout), _O_BINARY);
     qelhost::Options options;
     std::string error;
     if (!qelhost::read_options(argc, argv, options, error))

@@ -122,6 +122,7 @@ TEST(Trace, TwoCopiesOfTheExampleAtOnceGiveTheExpectedTextTrace)
 {
     const HostRun run = run_host({task(kMytaskA), task(kMytaskB)}, &kExampleScript);
     EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "lines end in LF alone";
     std::vector<std::string> expectedTask, expectedHost;
     split_expected(expected_lines("mytask.txt"), expectedTask, expectedHost);
     auto events = text_events(run);

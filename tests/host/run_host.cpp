@@ -26,7 +26,8 @@ HANDLE inheritable(const std::string &path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string read_and_remove(const std::string &path)
+// With `textMode`, each CR LF read as LF.
+std::string read_and_remove(const std::string &path, bool textMode)
 {
     std::string text;
     {
@@ -36,7 +37,8 @@ std::string read_and_remove(const std::string &path)
         text = content.str();
     }
     DeleteFileA(path.c_str());
-    // The host's C runtime writes text mode: lines end in CR LF.
+    if (!textMode)
+        return text;
     std::string lines;
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
@@ -104,8 +106,8 @@ HostRun run_host(const std::vector<std::string> &args, const std::string *script
     }
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
-    run.out = read_and_remove(outPath);
-    run.err = read_and_remove(errPath);
+    run.out = read_and_remove(outPath, false);
+    run.err = read_and_remove(errPath, true);
     if (script)
         DeleteFileA(run.script.c_str());
     return run;

@@ -9,8 +9,8 @@ namespace qeltest {
 
 struct HostRun {
     unsigned long status;
-    std::string out;    // the trace
-    std::string err;    // the host's notes and faults
+    std::string out;    // the trace, as written
+    std::string err;    // the host's notes and faults, each CR LF read as LF
     std::string script; // the script file's path, as the host was given it
 
     std::vector<std::string> out_lines() const;
