@@ -131,7 +131,14 @@ class Catalog {
             last = first + 3;
         field.offset = first;
         field.size = last + 1 - first;
-        const std::string content = trim(text.substr(colon + 1));
+        std::string content = trim(text.substr(colon + 1));
+        // "... (from PARAM)" for an input, "... (into PARAM)" for a reply.
+        const size_t open =
+            content.find(content.compare(0, 5, "reply") == 0 ? " (into " : " (from ");
+        if (open != std::string::npos && content.back() == ')') {
+            field.converted = keep(content.substr(open + 7, content.size() - open - 8));
+            content = content.substr(0, open);
+        }
         if (content == "-") {
             field.role = QEL_ROLE_UNWRITTEN;
             field.name = "";
@@ -188,6 +195,11 @@ class Catalog {
 
         uint32_t next = 12;
         for (const QelField &field : call->fields) {
+            if (field.converted &&
+                std::find_if(call->params.begin(), call->params.end(), [&](const char *param) {
+                    return strcmp(param, field.converted) == 0;
+                }) == call->params.end())
+                bad_row(row, "no parameter " + std::string(field.converted));
             if (field.offset != next)
                 bad_row(row, "no field at " + std::to_string(next));
             if (field.role == QEL_ROLE_REPLY && field.offset + field.size > row.reply)

@@ -44,7 +44,7 @@ typedef struct QelField {
     uint32_t role; /* QelFieldRole */
     uint32_t kind; /* QelFieldKind */
     /* The parameter or output it carries: "x1", "id", "name", "pair[0]",
-     * "record.seconds"; a reply field is named by the output it is copied
+     * "time.seconds"; a reply field is named by the output it is copied
      * to ("r1", "idOut", "r1[0]"), or "reply@OFFSET" when it is copied
      * nowhere; "" for a constant or unwritten word. */
     const char *name;
@@ -53,6 +53,11 @@ typedef struct QelField {
      * clear in the word at unless_offset of the block after the call. */
     uint32_t unless_mask;
     uint32_t unless_offset;
+    /* The parameter whose record the binding converts into this input word
+     * (the clock calls' "time.seconds" from "record"), or converts this
+     * reply word into when it is copied back; null for a word taken or
+     * copied as it stands. */
+    const char *converted;
 } QelField;
 
 typedef struct QelCall {

@@ -38,7 +38,8 @@ std::string field_text(const QelField &field)
     return name;
 }
 
-// Where a reply field goes: "*r1", or "r1[0]" and "record.seconds" as named.
+// Where a reply field goes: "*r1", "r1[0]" as named, or "*record, by
+// conversion" for a word the binding converts into the record.
 std::string copy_text(const QelField &field)
 {
     if (field.role != QEL_ROLE_REPLY)
@@ -47,8 +48,10 @@ std::string copy_text(const QelField &field)
         return "not copied";
     char rule[96];
     qel_copy_rule_text(&field, rule, sizeof rule);
+    if (field.converted)
+        return std::string(rule) + " -> *" + field.converted + ", by conversion";
     const std::string name = field.name;
-    const bool plain = name.find_first_of("[.") == std::string::npos;
+    const bool plain = name.find('[') == std::string::npos;
     return std::string(rule) + " -> " + (plain ? "*" : "") + name;
 }
 

@@ -79,7 +79,8 @@ void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
 }
 
 // Every argument in the order of the signature, each followed by the words
-// read through it ("pair[0]", "record.seconds").
+// read through it ("pair[0]") or converted from what it points to
+// ("time.seconds" from "record").
 std::vector<Item> call_args(const QelCall &call, const void *block)
 {
     std::vector<Item> args;
@@ -94,9 +95,11 @@ std::vector<Item> call_args(const QelCall &call, const void *block)
         for (uint32_t i = 0; i < call.field_count; ++i) {
             const QelField &field = call.fields[i];
             const std::string name = field.name;
-            if (field.role == QEL_ROLE_INPUT && name.size() > param.size() &&
-                name.compare(0, param.size(), param) == 0 &&
-                (name[param.size()] == '[' || name[param.size()] == '.'))
+            const bool readThrough = name.size() > param.size() &&
+                                     name.compare(0, param.size(), param) == 0 &&
+                                     name[param.size()] == '[';
+            if (field.role == QEL_ROLE_INPUT &&
+                (readThrough || (field.converted && param == field.converted)))
                 args.push_back({name, input_value(field, block), false});
         }
     }

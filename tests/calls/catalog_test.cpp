@@ -294,8 +294,8 @@ TEST(CatalogClockCalls, DecodeTheTimeTheBindingMakesOfTheRecordAndFillItFromTheR
             ClockRecord record = kLeapDay;
             uint32_t r1 = 0;
             const std::map<std::string, uint32_t> passedWords = {
-                {"record", address(&record)}, {"record.seconds", 951795296},
-                {"record.milliseconds", 789}, {"record.zoneHours", 9},
+                {"record", address(&record)}, {"time.seconds", 951795296},
+                {"time.milliseconds", 789},   {"time.zoneHours", 9},
                 {"x1", 0x5A010181},           {"r1", address(&r1)}};
             qeltest::clear_journal();
             // The reply of call 44 is the same instant; 48's word goes to r1.

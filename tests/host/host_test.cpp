@@ -301,7 +301,8 @@ TEST(Layout, OfAllShowsEveryCallWithItsCopyBackRules)
           " 36     4  x1                     input", "on 0 or 476 -> *idOut", "on 488 only -> *r1",
           "12    28  r1                     reply      on 0 or 476 -> *r1",
           "on any result, when bits 0x10 of the word at 36 are clear -> *r3",
-          "on 0 -> record.seconds", "24     4  x1 (8 bits)"})
+          "12     4  time.seconds           reply      on 0 -> *record, by conversion",
+          "24     4  x1 (8 bits)"})
         EXPECT_THAT(run.out, HasSubstr(text));
 }
 
