@@ -82,6 +82,25 @@ bool read_file(const std::string &path, std::string &text)
     return true;
 }
 
+// The real kernel library's name behind the tracing proxy.
+const char kRealKernel[] = "libqelorkid-real.dll";
+
+// A tracing proxy loads the real library as it loads. The stand-in kernel
+// behind it sees the proxy as the caller of every call, and cannot see the
+// task beyond it: the proxy's own trace names the task modules.
+void say_if_proxy()
+{
+    HMODULE real = GetModuleHandleA(kRealKernel);
+    char path[MAX_PATH];
+    if (real == nullptr || GetModuleFileNameA(real, path, sizeof path) == 0)
+        return;
+    fprintf(stderr,
+            "qelhost: the kernel library is a tracing proxy in front of %s: this trace names "
+            "the proxy, libqelorkid.dll, as the module of every call into the kernel library; "
+            "the proxy's trace (QEL_TRACE) names the task modules\n",
+            path);
+}
+
 // The kernel library first, then every module and its export.
 int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
 {
@@ -89,12 +108,15 @@ int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
         const std::string kernel = options.kernel.empty()
                                        ? own_folder() + "kernels\\full\\libqelorkid.dll"
                                        : full_path(options.kernel);
+        const bool realLoaded = GetModuleHandleA(kRealKernel) != nullptr;
         if (LoadLibraryA(kernel.c_str()) == nullptr) {
             fprintf(stderr, "qelhost: cannot load the kernel library %s (error %lu)\n",
                     kernel.c_str(), GetLastError());
             return kLoadFault;
         }
         fprintf(stderr, "qelhost: kernel library %s\n", kernel.c_str());
+        if (!realLoaded)
+            say_if_proxy();
     } else {
         fprintf(stderr, "qelhost: no kernel library\n");
     }
