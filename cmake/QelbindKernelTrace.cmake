@@ -6,6 +6,8 @@
 # binding uses are traced, everything else is forwarded to the real library,
 # which is to sit beside the proxy renamed libqelorkid-real.dll. After
 # linking, the proxy's export table is checked against the real library's.
+# REAL is a file, which must exist when the project is configured, or a
+# library target of the same project, whose file is read once it is built.
 #
 # Needs the target qelbind::kerneltrace (the proxy's body) and a toolchain
 # that sets CMAKE_OBJDUMP; both come with find_package(qelbind).
@@ -34,16 +36,31 @@ function(qelbind_add_kernel_trace target)
   if(NOT TARGET qelbind::kerneltrace)
     message(FATAL_ERROR "qelbind_add_kernel_trace needs qelbind::kerneltrace: find_package(qelbind) first")
   endif()
-  get_filename_component(real "${T_REAL}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  if(TARGET ${T_REAL})
+    set(real $<TARGET_FILE:${T_REAL}>)
+    set(given ${T_REAL}) # the real library as given: its target, or its file
+  else()
+    get_filename_component(real "${T_REAL}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS "${real}" OR IS_DIRECTORY "${real}")
+      message(FATAL_ERROR "qelbind_add_kernel_trace: the real kernel library ${real} does not exist")
+    endif()
+    include(${scripts}/QelbindPeExports.cmake)
+    qelbind_read_pe_exports(${CMAKE_OBJDUMP} ${real} real)
+    if(NOT "syscall_entry" IN_LIST real_NAMES)
+      message(WARNING "qelbind_add_kernel_trace: ${real} does not export syscall_entry, so it is "
+                      "probably not a kernel library: the proxy would trace no kernel call")
+    endif()
+    set(given ${real})
+  endif()
 
   set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}-exports.def)
   add_custom_command(OUTPUT ${def}
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DREAL=${real} -DOUT=${def}
             -P ${scripts}/QelbindKernelTraceDef.cmake
-    DEPENDS ${real} ${scripts}/QelbindKernelTraceDef.cmake ${scripts}/QelbindPeExports.cmake
+    DEPENDS ${given} ${scripts}/QelbindKernelTraceDef.cmake ${scripts}/QelbindPeExports.cmake
             ${scripts}/QelbindTracedEntries.cmake
-    COMMENT "Reading the exports of ${real}"
+    COMMENT "Reading the exports of ${given}"
     VERBATIM)
 
   add_library(${target} SHARED ${def})

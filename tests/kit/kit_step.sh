@@ -49,6 +49,17 @@ trace-build)
         -DCMAKE_PREFIX_PATH="$KIT" -DREAL_KERNEL="$KIT/bin/kernels/full/libqelorkid.dll" >/dev/null
   cmake --build "$WORK/trace"
   ;;
+trace-configure)
+  # The proxy's project configured against the library $2 only.
+  build=$(mktemp -d "$WORK/trace-configure.XXXXXX")
+  if cmake -S "$SOURCE_DIR/examples/kerneltrace" -B "$build" -G Ninja \
+           -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$KIT" -DREAL_KERNEL="$2" >/dev/null; then
+    echo "configured"
+  else
+    echo "not configured"
+  fi
+  rm -rf "$build"
+  ;;
 trace-runs)
   # As a user sets it up: the real library renamed, the proxy in its place.
   simulator="$WORK/simulator"
