@@ -6,7 +6,7 @@
 //   qelhost --layout N|all
 //
 // Exit status: 0 when every export returned 0, 3 when one returned anything
-// else, 1 when a library cannot be loaded or lacks its export (or has it
+// else or faulted, 1 when a library cannot be loaded or lacks its export (or has it
 // as data), 2 for a usage or script fault (nothing runs then).
 #include <windows.h>
 

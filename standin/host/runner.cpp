@@ -1,10 +1,34 @@
 #include "standin/host/runner.h"
 
+#include <stdio.h>
+#include <string.h>
+
 #include "standin/recorder/recorder.h"
 
 namespace qelhost {
 
 namespace {
+
+// A task that faults ends the run as a failed task does, saying where.
+LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
+{
+    const EXCEPTION_RECORD &record = *fault->ExceptionRecord;
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "an unknown module";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<const char *>(record.ExceptionAddress), &module))
+        GetModuleFileNameA(module, name, sizeof name);
+    const char *file = strrchr(name, '\\');
+    fflush(stdout);
+    fprintf(stderr, "qelhost: a task faulted: exception 0x%08lx at 0x%08x in %s\n",
+            record.ExceptionCode,
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.ExceptionAddress)),
+            file != nullptr ? file + 1 : name);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), kTaskFaulted);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
 
 DWORD WINAPI run_task(void *parameter)
 {
@@ -28,6 +52,7 @@ bool run_together(std::vector<Task> &tasks)
             return false;
         threads.push_back(thread);
     }
+    SetUnhandledExceptionFilter(report_fault);
     for (HANDLE thread : threads)
         ResumeThread(thread);
     for (HANDLE thread : threads) {

@@ -19,8 +19,13 @@ struct Task {
     int32_t result;
 };
 
+// The exit status of a run in which a task faulted, as of one that failed.
+const unsigned kTaskFaulted = 3;
+
 // Starts every task's export at once, each on its own thread, and returns
-// when all have returned; each result is traced as its export returns.
+// when all have returned; each result is traced as its export returns. A
+// task that faults ends the process with kTaskFaulted, after a note on
+// stderr that names the exception and the module it happened in.
 // Returns false when a thread cannot be made (nothing runs then).
 bool run_together(std::vector<Task> &tasks);
 

@@ -208,7 +208,7 @@ TEST_P(ExitStatus, TellsHowTheRunEnded)
                                                         : arg);
     const HostRun run = run_host(args);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_THAT(c.status == 0 || c.status == 3 ? run.out : run.err, HasSubstr(c.says));
+    EXPECT_THAT(run.out + run.err, HasSubstr(c.says));
     if (c.status == 1 || c.status == 2) {
         EXPECT_THAT(run.out, IsEmpty()) << "nothing runs";
     }
@@ -218,6 +218,8 @@ const StatusCase kStatusCases[] = {
     {"returns_0", {"task:mytask_a.dll"}, 0, "_QELMivoMytaskMain@0 returned 0"},
     {"returns_47", {"task:forty_seven.dll"}, 3, "_QELMivoFortySevenMain@0 returned 47"},
     {"worst_of_two", {"task:mytask_a.dll", "task:forty_seven.dll"}, 3, "returned 47"},
+    {"faults", {"task:fault.dll"}, 3, "a task faulted: exception 0xc0000005 at 0x"},
+    {"faults_beside_another", {"task:mytask_a.dll", "task:fault.dll"}, 3, " in fault.dll"},
     {"without_kernel", {"--no-kernel", "task:mytask_a.dll"}, 3, "returned 2"},
     {"chosen_export", {"--export", "_QELMivoSecondMain@0", "task:two_tasks.dll"}, 3, "returned 47"},
     {"module_missing", {"task:missing.dll"}, 1, "cannot load the task module"},
