@@ -1,6 +1,6 @@
-# Reads a DLL's export and import tables with GNU objdump, and checks them
-# against what a task module may carry: one export at ordinal 1 and nothing
-# imported but Windows' own libraries.
+# Checks a DLL's export and import tables, as QelbindPeExports.cmake reads
+# them, against what a task module may carry: one export at ordinal 1 and
+# nothing imported but Windows' own libraries.
 
 # Libraries every Windows installation has; a task module may import these.
 set(QELBIND_SYSTEM_DLLS
@@ -9,15 +9,6 @@ set(QELBIND_SYSTEM_DLLS
   user32 userenv uxtheme version winhttp wininet winmm winspool ws2_32 wsock32)
 
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindPeExports.cmake)
-
-# qelbind_read_dll_tables(<dll> <objdump> <exports var> <ordinals var> <imports var>)
-# Export names, their ordinals (same order) and imported library names, lower case.
-function(qelbind_read_dll_tables dll objdump exports_var ordinals_var imports_var)
-  qelbind_read_pe_exports(${objdump} ${dll} pe)
-  set(${exports_var} "${pe_NAMES}" PARENT_SCOPE)
-  set(${ordinals_var} "${pe_ORDINALS}" PARENT_SCOPE)
-  set(${imports_var} "${pe_IMPORTS}" PARENT_SCOPE)
-endfunction()
 
 function(qelbind_is_system_dll dll result_var)
   string(REGEX REPLACE "\\.(dll|drv)$" "" base "${dll}")
@@ -31,7 +22,10 @@ endfunction()
 # qelbind_check_task_dll(<dll> <objdump> <export> <problems var>)
 # One line per problem found; empty when the DLL is a proper task module.
 function(qelbind_check_task_dll dll objdump export problems_var)
-  qelbind_read_dll_tables(${dll} ${objdump} exports ordinals imports)
+  qelbind_read_pe_exports(${objdump} ${dll} pe)
+  set(exports ${pe_NAMES})
+  set(ordinals ${pe_ORDINALS})
+  set(imports ${pe_IMPORTS})
   set(problems "")
   set(others ${exports})
   list(REMOVE_ITEM others "${export}")

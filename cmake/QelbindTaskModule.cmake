@@ -6,8 +6,6 @@
 # in, so that the host needs nothing but Windows' own DLLs; after linking, the
 # DLL's export and import tables are checked and the build fails on a
 # second export or an import that is not a Windows system DLL.
-set(QELBIND_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
-
 function(qelbind_add_task_module target)
   cmake_parse_arguments(PARSE_ARGV 1 T "" "EXPORT" "SOURCES")
   if(NOT T_EXPORT MATCHES "^_([A-Za-z_][A-Za-z0-9_]*)@0$")
@@ -33,6 +31,6 @@ function(qelbind_add_task_module target)
   target_compile_options(${target} PRIVATE -O2 -Wall -Wextra)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
-            -DEXPORT=${T_EXPORT} -P ${QELBIND_CMAKE_DIR}/QelbindCheckTaskModule.cmake
+            -DEXPORT=${T_EXPORT} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QelbindCheckTaskModule.cmake
     VERBATIM)
 endfunction()

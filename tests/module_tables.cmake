@@ -4,7 +4,7 @@
 cmake_minimum_required(VERSION 3.20)
 include(${SOURCE_DIR}/cmake/QelbindDllTables.cmake)
 qelbind_check_task_dll(${DLL} ${OBJDUMP} _QELMivoEqrfMain@0 failures)
-qelbind_read_dll_tables(${DLL} ${OBJDUMP} exports ordinals imports)
+qelbind_read_pe_exports(${OBJDUMP} ${DLL} pe)
 
 execute_process(COMMAND ${OBJDUMP} -t ${DLL} OUTPUT_VARIABLE symbols)
 # Every operation the public headers offer to task code, and the internals
@@ -32,4 +32,4 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
-message(STATUS "${DLL}: exports ${exports} at ordinal ${ordinals}; imports ${imports}; carries ${operation_count} operations")
+message(STATUS "${DLL}: exports ${pe_NAMES} at ordinal ${pe_ORDINALS}; imports ${pe_IMPORTS}; carries ${operation_count} operations")

@@ -1,5 +1,7 @@
 #include "standin/host/exports.h"
 
+#include <vector>
+
 namespace qelhost {
 
 namespace {
@@ -51,8 +53,7 @@ std::string runnable(HMODULE module, const std::string &name, std::string &error
     return "";
 }
 
-} // namespace
-
+// The names in the module's export table, in its order.
 std::vector<std::string> export_names(HMODULE module)
 {
     const BYTE *base = reinterpret_cast<const BYTE *>(module);
@@ -69,12 +70,15 @@ std::vector<std::string> export_names(HMODULE module)
     return names;
 }
 
+// Whether a name has the form of a task's entry: _QELMivo...Main@0.
 bool is_task_export(const std::string &name)
 {
     static const std::string head = "_QELMivo", tail = "Main@0";
     return name.size() > head.size() + tail.size() && name.compare(0, head.size(), head) == 0 &&
            name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+} // namespace
 
 std::string task_export(HMODULE module, const std::string &wanted, std::string &error)
 {

@@ -5,15 +5,8 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 namespace qelhost {
-
-// The names in the module's export table, in its order.
-std::vector<std::string> export_names(HMODULE module);
-
-// Whether a name has the form of a task's entry: _QELMivo...Main@0.
-bool is_task_export(const std::string &name);
 
 // The name to run: `wanted` when given and exported, else the module's only
 // export of a task's form. On failure returns "" with the reason in `error`.

@@ -26,9 +26,12 @@
 #include "standin/trace/catalog.h"
 #include "standin/trace/trace.h"
 
-namespace {
+using qelhost::kAllZero;
+using qelhost::kLoadFault;
+using qelhost::kNonZero;
+using qelhost::kUsageFault;
 
-enum Status { kAllZero = 0, kLoadFault = 1, kUsageFault = 2, kNonZero = 3 };
+namespace {
 
 std::string own_folder()
 {
@@ -134,7 +137,7 @@ int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
             return kLoadFault;
         }
         fprintf(stderr, "qelhost: task module %s, running %s\n", module.c_str(), name.c_str());
-        tasks.push_back({module, name,
+        tasks.push_back({name,
                          reinterpret_cast<qelhost::TaskEntry>(
                              reinterpret_cast<void *>(GetProcAddress(handle, name.c_str()))),
                          0});

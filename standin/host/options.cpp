@@ -7,7 +7,8 @@ namespace qelhost {
 const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE] [--json] [--no-kernel | --kernel PATH]\n"
     "               MODULE.dll...\n"
-    "       qelhost --layout N|all\n";
+    "       qelhost --layout N|all\n"
+    "       qelhost --help\n";
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "standin/recorder/recorder.h"
+#include "standin/trace/trace.h"
 
 namespace qelhost {
 
@@ -13,20 +14,15 @@ namespace {
 LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
 {
     const EXCEPTION_RECORD &record = *fault->ExceptionRecord;
-    HMODULE module = nullptr;
-    char name[MAX_PATH] = "an unknown module";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<const char *>(record.ExceptionAddress), &module))
-        GetModuleFileNameA(module, name, sizeof name);
-    const char *file = strrchr(name, '\\');
+    QelOrigin origin;
+    qeltrace_origin_of(record.ExceptionAddress, &origin);
     fflush(stdout);
     fprintf(stderr, "qelhost: a task faulted: exception 0x%08lx at 0x%08x in %s\n",
             record.ExceptionCode,
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.ExceptionAddress)),
-            file != nullptr ? file + 1 : name);
+            strcmp(origin.module, "?") != 0 ? origin.module : "an unknown module");
     fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), kTaskFaulted);
+    TerminateProcess(GetCurrentProcess(), kNonZero);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

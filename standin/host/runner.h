@@ -13,18 +13,18 @@ namespace qelhost {
 using TaskEntry = int32_t(__stdcall *)(void);
 
 struct Task {
-    std::string module;
     std::string exportName;
     TaskEntry entry;
     int32_t result;
 };
 
-// The exit status of a run in which a task faulted, as of one that failed.
-const unsigned kTaskFaulted = 3;
+// The host's exit status: a run in which a task faulted ends as one in
+// which a task returned non-zero.
+enum Status { kAllZero = 0, kLoadFault = 1, kUsageFault = 2, kNonZero = 3 };
 
 // Starts every task's export at once, each on its own thread, and returns
 // when all have returned; each result is traced as its export returns. A
-// task that faults ends the process with kTaskFaulted, after a note on
+// task that faults ends the process with kNonZero, after a note on
 // stderr that names the exception and the module it happened in.
 // Returns false when a thread cannot be made (nothing runs then).
 bool run_together(std::vector<Task> &tasks);
