@@ -298,17 +298,4 @@ int qel_field_copied(const QelField *field, int32_t code, const void *after)
         copied = (qel_word_at(after, field->unless_offset) & field->unless_mask) == 0;
     return copied ? 1 : 0;
 }
-
-void qel_copy_rule_text(const QelField *field, char *text, uint32_t capacity)
-{
-    static const char *const kWhen[] = {"", "on 0", "on 0 or 476", "on 488 only", "on any result"};
-    const char *when = field->role == QEL_ROLE_REPLY && field->copy_when <= QEL_COPY_ON_ANY
-                           ? kWhen[field->copy_when]
-                           : "";
-    if (field->unless_mask != 0 && *when != '\0')
-        snprintf(text, capacity, "%s, when bits 0x%x of the word at %u are clear", when,
-                 field->unless_mask, field->unless_offset);
-    else
-        snprintf(text, capacity, "%s", when);
-}
 }

@@ -99,11 +99,6 @@ uint32_t qel_answer_fit(uint32_t end, uint32_t offset, uint32_t count);
  * block as the kernel left it (`after`, the call's total_size bytes). */
 int qel_field_copied(const QelField *field, int32_t code, const void *after);
 
-/* The field's copy-back rule as words: "on 0", "on 0 or 476", "on 488 only",
- * "on any result", "on any result, when bit 0x10 of the word at 36 is clear",
- * or "" for no copy. Writes a NUL-terminated text into `text`. */
-void qel_copy_rule_text(const QelField *field, char *text, uint32_t capacity);
-
 #ifdef __cplusplus
 }
 #endif

@@ -38,6 +38,21 @@ std::string field_text(const QelField &field)
     return name;
 }
 
+// A reply field's copy-back rule: "on 0", "on 0 or 476", "on 488 only",
+// "on any result", or that with the bit of a word that stops it.
+std::string copy_rule(const QelField &field)
+{
+    static const char *const kWhen[] = {"", "on 0", "on 0 or 476", "on 488 only", "on any result"};
+    std::string rule = kWhen[field.copy_when];
+    if (field.unless_mask != 0) {
+        char unless[64];
+        snprintf(unless, sizeof unless, ", when bits 0x%x of the word at %u are clear",
+                 field.unless_mask, field.unless_offset);
+        rule += unless;
+    }
+    return rule;
+}
+
 // Where a reply field goes: "*r1", "r1[0]" as named, or "*record, by
 // conversion" for a word the binding converts into the record.
 std::string copy_text(const QelField &field)
@@ -46,13 +61,12 @@ std::string copy_text(const QelField &field)
         return "";
     if (field.copy_when == QEL_COPY_NEVER)
         return "not copied";
-    char rule[96];
-    qel_copy_rule_text(&field, rule, sizeof rule);
+    const std::string rule = copy_rule(field);
     if (field.converted)
-        return std::string(rule) + " -> *" + field.converted + ", by conversion";
+        return rule + " -> *" + field.converted + ", by conversion";
     const std::string name = field.name;
     const bool plain = name.find('[') == std::string::npos;
-    return std::string(rule) + " -> " + (plain ? "*" : "") + name;
+    return rule + " -> " + (plain ? "*" : "") + name;
 }
 
 void row(FILE *out, uint32_t offset, uint32_t size, const std::string &field, const char *word,

@@ -3,6 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
+#include "tests/support/json.h"
+
 namespace qeltest {
 namespace {
 
@@ -56,18 +60,25 @@ std::vector<std::string> TraceLines::events(const std::string &part) const
 
 std::string without_origin(const std::string &line)
 {
-    const size_t thread = line.find(",\"thread\":");
-    const size_t module = line.find(",\"module\":");
-    if (thread == std::string::npos || module == std::string::npos)
+    Json event;
+    std::string error;
+    if (!parse_json(line, event, error))
         return line;
-    const size_t moduleEnd = line.find('"', line.find(':', module) + 2);
-    return line.substr(0, thread) + line.substr(moduleEnd + 1);
+    auto &members = event.members;
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [](const std::pair<std::string, Json> &member) {
+                                     return member.first == "thread" || member.first == "module";
+                                 }),
+                  members.end());
+    return json_text(event);
 }
 
 uint32_t thread_of(const std::string &line)
 {
-    const size_t at = line.find("\"thread\":");
-    return at == std::string::npos ? 0 : static_cast<uint32_t>(strtoul(&line[at + 9], nullptr, 10));
+    Json event;
+    std::string error;
+    const Json *thread = parse_json(line, event, error) ? event.get("thread") : nullptr;
+    return thread != nullptr ? static_cast<uint32_t>(thread->number) : 0;
 }
 
 std::string json_pointer(const void *pointer)

@@ -224,8 +224,21 @@ std::string json_text(const Json &value)
         return value.boolean ? "true" : "false";
     case Json::Number:
         return std::to_string(value.number);
-    case Json::String:
-        return "\"" + value.text + "\"";
+    case Json::String: {
+        // Escaped as the trace writes a string: each byte outside printable
+        // ASCII as the character of its value.
+        std::string out = "\"";
+        for (unsigned char c : value.text) {
+            char escaped[8];
+            if (c == '"' || c == '\\')
+                out += std::string("\\") + static_cast<char>(c);
+            else if (c < 0x20 || c >= 0x7f)
+                out += (snprintf(escaped, sizeof escaped, "\\u%04x", c), escaped);
+            else
+                out += static_cast<char>(c);
+        }
+        return out + "\"";
+    }
     case Json::Array: {
         std::string out = "[";
         for (size_t i = 0; i < value.items.size(); ++i)

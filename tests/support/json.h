@@ -32,7 +32,8 @@ bool parse_json(const std::string &text, Json &value, std::string &error);
 // `why` says where they differ.
 bool json_matches(const Json &expected, const Json &actual, std::string &why);
 
-// The value as one line of JSON, for messages.
+// The value as one line of JSON, members in their order and strings escaped
+// as the trace escapes them.
 std::string json_text(const Json &value);
 
 } // namespace qeltest
