@@ -121,10 +121,7 @@ qeltest::Json traced(const std::vector<uint8_t> &before, const std::vector<uint8
     EXPECT_NE(fgets(line, sizeof line, out), nullptr);
     fclose(out);
     DeleteFileA(path);
-    qeltest::Json json;
-    std::string error;
-    EXPECT_TRUE(qeltest::parse_json(line, json, error)) << error << " in " << line;
-    return json;
+    return qeltest::parsed(line);
 }
 
 qeltest::Json json_number(uint32_t word)

@@ -45,21 +45,13 @@ std::map<std::string, std::vector<Json>> json_events(const HostRun &run)
 {
     std::map<std::string, std::vector<Json>> events;
     for (const std::string &line : run.out_lines()) {
-        Json event;
-        std::string error;
-        if (!parse_json(line, event, error)) {
-            ADD_FAILURE() << "not a JSON line (" << error << "): " << line;
+        const Json event = parsed(line);
+        if (event.type == Json::Null)
             continue;
-        }
         const Json *module = event.get("module");
         const std::string key = module ? module->text : "";
         EXPECT_EQ(module != nullptr, event.get("thread") != nullptr) << line;
-        std::vector<std::pair<std::string, Json>> rest;
-        for (const auto &member : event.members)
-            if (member.first != "module" && member.first != "thread")
-                rest.push_back(member);
-        event.members = rest;
-        events[key].push_back(event);
+        events[key].push_back(without_origin(event));
     }
     return events;
 }
@@ -76,17 +68,16 @@ bool glob(const char *pattern, const char *text)
 
 std::vector<std::string> expected_lines(const std::string &file)
 {
-    HostRun holder;
     std::ifstream in(program_folder() + "expected\\" + file, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
-    holder.out = content.str();
     std::vector<std::string> lines;
-    for (const std::string &line : holder.out_lines())
-        if (!line.empty() && line[0] != '#' && line.back() != '\r')
+    for (std::string line : lines_of(content.str())) {
+        if (!line.empty() && line.back() == '\r') // a checkout with CRLF endings
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
             lines.push_back(line);
-        else if (!line.empty() && line[0] != '#')
-            lines.push_back(line.substr(0, line.size() - 1));
+    }
     return lines;
 }
 
@@ -146,11 +137,8 @@ TEST(Trace, TwoCopiesOfTheExampleAtOnceGiveTheExpectedJsonTrace)
     split_expected(expected_lines("mytask.jsonl"), taskLines, hostLines);
     auto parse = [](const std::vector<std::string> &lines) {
         std::vector<Json> values;
-        for (const std::string &line : lines) {
-            values.emplace_back();
-            std::string error;
-            EXPECT_TRUE(parse_json(line, values.back(), error)) << error << ": " << line;
-        }
+        for (const std::string &line : lines)
+            values.push_back(parsed(line));
         return values;
     };
     const std::vector<Json> expectedTask = parse(taskLines), expectedHost = parse(hostLines);

@@ -58,14 +58,19 @@ std::string quoted(const std::string &arg)
 
 } // namespace
 
-std::vector<std::string> HostRun::out_lines() const
+std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
-    std::istringstream stream(out);
+    std::istringstream stream(text);
     std::string line;
     while (std::getline(stream, line))
         lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> HostRun::out_lines() const
+{
+    return lines_of(out);
 }
 
 std::string task(const std::string &file)

@@ -16,6 +16,9 @@ struct HostRun {
     std::vector<std::string> out_lines() const;
 };
 
+// The lines of a text, without their LF.
+std::vector<std::string> lines_of(const std::string &text);
+
 // Runs qelhost.exe (beside the test program) with `args`; with a script
 // text, writes it to a file first and passes --script FILE before `args`.
 // Task modules are named by file name, from bin/tasks/.

@@ -3,8 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <algorithm>
-
 #include "tests/support/json.h"
 
 namespace qeltest {
@@ -64,13 +62,7 @@ std::string without_origin(const std::string &line)
     std::string error;
     if (!parse_json(line, event, error))
         return line;
-    auto &members = event.members;
-    members.erase(std::remove_if(members.begin(), members.end(),
-                                 [](const std::pair<std::string, Json> &member) {
-                                     return member.first == "thread" || member.first == "module";
-                                 }),
-                  members.end());
-    return json_text(event);
+    return json_text(without_origin(event));
 }
 
 uint32_t thread_of(const std::string &line)

@@ -3,6 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
 namespace qeltest {
 
 namespace {
@@ -213,6 +217,28 @@ bool parse_json(const std::string &text, Json &value, std::string &error)
     const bool ok = parser.value(value) && parser.end();
     error = parser.error;
     return ok;
+}
+
+Json parsed(const std::string &line)
+{
+    Json value;
+    std::string error;
+    if (!parse_json(line, value, error)) {
+        ADD_FAILURE() << "not a JSON line (" << error << "): " << line;
+        return Json();
+    }
+    return value;
+}
+
+Json without_origin(Json event)
+{
+    auto &members = event.members;
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [](const std::pair<std::string, Json> &member) {
+                                     return member.first == "thread" || member.first == "module";
+                                 }),
+                  members.end());
+    return event;
 }
 
 std::string json_text(const Json &value)

@@ -27,6 +27,13 @@ struct Json {
 // One JSON value filling all of `text`; false with a reason in `error`.
 bool parse_json(const std::string &text, Json &value, std::string &error);
 
+// The line as JSON; a test failure naming the line, and null, when it is not.
+Json parsed(const std::string &line);
+
+// A trace event without the members that say where it came from, `thread`
+// and `module`: what two traces of the same run have alike.
+Json without_origin(Json event);
+
 // Whether `actual` is `expected`, objects compared by their members
 // whatever their order, and the expected string "*" standing for any string.
 // `why` says where they differ.

@@ -60,20 +60,12 @@ class Capture {
     {
         std::vector<Json> all;
         for (const std::string &line : lines()) {
-            Json event;
-            std::string error;
-            if (!parse_json(line, event, error)) {
-                ADD_FAILURE() << error << ": " << line;
+            const Json event = parsed(line);
+            if (event.type == Json::Null)
                 continue;
-            }
             const Json *module = event.get("module");
             EXPECT_TRUE(module && module->text == "trace_tests.exe") << line;
-            std::vector<std::pair<std::string, Json>> rest;
-            for (const auto &member : event.members)
-                if (member.first != "module" && member.first != "thread")
-                    rest.push_back(member);
-            event.members = rest;
-            all.push_back(event);
+            all.push_back(without_origin(event));
         }
         return all;
     }
@@ -83,17 +75,9 @@ class Capture {
     FILE *file;
 };
 
-Json json(const std::string &text)
-{
-    Json value;
-    std::string error;
-    EXPECT_TRUE(parse_json(text, value, error)) << error << ": " << text;
-    return value;
-}
-
 void expect_event(const std::vector<Json> &events, const std::string &expected)
 {
-    const Json wanted = json(expected);
+    const Json wanted = parsed(expected);
     std::string why, all;
     for (const Json &event : events) {
         if (json_matches(wanted, event, why))
