@@ -51,14 +51,16 @@ Value input_value(const QelField &field, const void *block)
     }
 }
 
-const QelField *find_input(const QelCall &call, const std::string &name, QelFieldKind kind)
+// The input field `name`: the 8-byte name field itself, or else the word
+// of that name (the name's pointer in its slot).
+const QelField *find_input(const QelCall &call, const std::string &name, bool nameField)
 {
     // Of two fields of one name, the argument copy holds the argument.
     const QelField *found = nullptr;
     for (uint32_t i = 0; i < call.field_count; ++i) {
         const QelField &field = call.fields[i];
         if (field.role != QEL_ROLE_INPUT || name != field.name ||
-            (kind == QEL_KIND_NAME) != (field.kind == QEL_KIND_NAME))
+            nameField != (field.kind == QEL_KIND_NAME))
             continue;
         if (found == nullptr || field.offset >= call.reply_size)
             found = &field;
@@ -68,8 +70,8 @@ const QelField *find_input(const QelCall &call, const std::string &name, QelFiel
 
 void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
 {
-    const QelField *field = find_input(call, "name", QEL_KIND_NAME);
-    const QelField *slot = find_input(call, "name", QEL_KIND_POINTER);
+    const QelField *field = find_input(call, "name", true);
+    const QelField *slot = find_input(call, "name", false);
     if (field == nullptr)
         return;
     if (slot && qel_word_at(block, slot->offset) == 0 && name_text(block, field->offset).empty())
@@ -90,7 +92,7 @@ std::vector<Item> call_args(const QelCall &call, const void *block)
             add_name(call, block, args);
             continue;
         }
-        if (const QelField *field = find_input(call, param, QEL_KIND_WORD))
+        if (const QelField *field = find_input(call, param, false))
             args.push_back({param, input_value(*field, block), false});
         for (uint32_t i = 0; i < call.field_count; ++i) {
             const QelField &field = call.fields[i];
