@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "standin/trace/event.h"
+#include "trace/event.h"
 
 namespace kerneltrace {
 namespace {

@@ -3,7 +3,7 @@
 #ifndef KERNELTRACE_TRACE_OUTPUT_H
 #define KERNELTRACE_TRACE_OUTPUT_H
 
-#include "standin/trace/trace.h"
+#include "trace/trace.h"
 
 namespace kerneltrace {
 

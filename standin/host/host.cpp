@@ -23,8 +23,8 @@
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "standin/recorder/recorder.h"
-#include "standin/trace/catalog.h"
-#include "standin/trace/trace.h"
+#include "trace/catalog.h"
+#include "trace/trace.h"
 
 using qelhost::kAllZero;
 using qelhost::kLoadFault;

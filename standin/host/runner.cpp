@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "standin/recorder/recorder.h"
-#include "standin/trace/trace.h"
+#include "trace/trace.h"
 
 namespace qelhost {
 

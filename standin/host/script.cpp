@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include "standin/recorder/recorder.h"
-#include "standin/trace/catalog.h"
-#include "standin/trace/trace.h"
+#include "trace/catalog.h"
+#include "trace/trace.h"
 
 namespace qelhost {
 

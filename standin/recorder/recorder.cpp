@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "standin/trace/catalog.h"
-#include "standin/trace/trace.h"
+#include "trace/catalog.h"
+#include "trace/trace.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <gmock/gmock.h>
 
 #include "kcall/kcall.h"
-#include "standin/trace/catalog.h"
-#include "standin/trace/trace.h"
+#include "trace/catalog.h"
+#include "trace/trace.h"
 #include "tests/calls/call_rows.h"
 #include "tests/support/journal.h"
 #include "tests/support/json.h"

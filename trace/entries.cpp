@@ -1,8 +1,8 @@
-#include "standin/trace/entries.h"
+#include "trace/entries.h"
 
 #include <string.h>
 
-#include "standin/trace/trace.h"
+#include "trace/trace.h"
 
 namespace qeltrace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/trace/trace.h"
+#include "trace/trace.h"
 
 namespace qeltrace {
 

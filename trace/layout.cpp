@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "standin/trace/catalog.h"
-#include "standin/trace/trace.h"
+#include "trace/catalog.h"
+#include "trace/trace.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // program. Both show the same items in the same order.
 #include <stdio.h>
 
-#include "standin/trace/event.h"
+#include "trace/event.h"
 
 namespace qeltrace {
 

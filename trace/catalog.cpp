@@ -1,5 +1,5 @@
 // The catalog, read once from its rows into plain records.
-#include "standin/trace/catalog.h"
+#include "trace/catalog.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,7 +22,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-#include "standin/trace/catalog_rows.inc"
+#include "trace/catalog_rows.inc"
 };
 
 // A row that does not read is a fault of this file: stop at once.

@@ -1,6 +1,6 @@
 // Events decoded from what the simulator's entries receive, and the trace
 // they are written to.
-#include "standin/trace/trace.h"
+#include "trace/trace.h"
 
 #include <windows.h>
 
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "standin/trace/catalog.h"
-#include "standin/trace/entries.h"
-#include "standin/trace/event.h"
+#include "trace/catalog.h"
+#include "trace/entries.h"
+#include "trace/event.h"
 
 struct QelTrace {
     FILE *out;
