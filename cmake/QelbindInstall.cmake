@@ -23,6 +23,7 @@ install(FILES
   cmake/QelbindKernelTraceDef.cmake
   cmake/QelbindPeExports.cmake
   cmake/QelbindTracedEntries.cmake
+  trace/traced_entries.h
   ${CMAKE_BINARY_DIR}/kit/qelbindConfigVersion.cmake
   DESTINATION lib/cmake/qelbind)
 

@@ -12,6 +12,7 @@
 # Needs the target qelbind::kerneltrace (the proxy's body) and a toolchain
 # that sets CMAKE_OBJDUMP; both come with find_package(qelbind).
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindTracedEntries.cmake)
 
 # qelbind_link_forwards(<target>): <target> is a DLL whose exports include
 # forwards to another DLL. lld 14 cannot place a forward at an ordinal, and
@@ -59,7 +60,7 @@ function(qelbind_add_kernel_trace target)
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DREAL=${real} -DOUT=${def}
             -P ${scripts}/QelbindKernelTraceDef.cmake
     DEPENDS ${given} ${scripts}/QelbindKernelTraceDef.cmake ${scripts}/QelbindPeExports.cmake
-            ${scripts}/QelbindTracedEntries.cmake
+            ${scripts}/QelbindTracedEntries.cmake ${QELBIND_TRACED_ENTRIES_FILE}
     COMMENT "Reading the exports of ${given}"
     VERBATIM)
 

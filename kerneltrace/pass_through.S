@@ -10,10 +10,10 @@
  * reach the caller as the entry set them. The C helpers are called with the
  * stack aligned to 16 bytes.
  *
- * TRACED_PASS_THROUGH name, service: traced_<name>, service number as in
- * pass_through_frames.cpp. */
+ * Each PASS entry of the list of traced entries gets its stub traced_<name>,
+ * which hands its own address to pass_through_enter to say which it is. */
 
-.macro TRACED_PASS_THROUGH name, service
+.macro TRACED_PASS name
     .text
     .globl _traced_\name
     .def _traced_\name; .scl 2; .type 32; .endef
@@ -27,7 +27,7 @@ _traced_\name:
     subl $8, %esp
     leal 12(%ebx), %eax          /* the caller's return address */
     pushl %eax
-    pushl $\service
+    pushl $_traced_\name
     call _traced_pass_through_enter
     movl %ebx, %esp
     popl %ebx
@@ -36,10 +36,16 @@ _traced_\name:
     jmp *%eax
 .endm
 
-TRACED_PASS_THROUGH internal_free, 0
-TRACED_PASS_THROUGH internal_OutputDebugString, 1
-TRACED_PASS_THROUGH internal_localtime, 2
-TRACED_PASS_THROUGH internal_mktime, 3
+/* The other entries have wrappers in C, or none. */
+.macro TRACED_GATE name
+.endm
+.macro TRACED_FIXED name
+.endm
+.macro TRACED_NONE name
+.endm
+
+#define QEL_TRACED_ENTRY(name, library, klass, wrap, result, params) TRACED_##wrap name
+#include "trace/traced_entries.h"
 
     .text
     .globl _traced_pass_through_return

@@ -17,23 +17,11 @@ extern "C" void traced_pass_through_return(void);
 namespace kerneltrace {
 namespace {
 
-// In the order of the stubs' service numbers.
-struct PassThroughService {
-    const char *name;
-    void *const *entry;
-};
-const PassThroughService kServices[] = {
-    {"internal_free", &g_real.free},
-    {"internal_OutputDebugString", &g_real.output_debug_string},
-    {"internal_localtime", &g_real.localtime},
-    {"internal_mktime", &g_real.mktime},
-};
-
 // The most argument words a traced entry takes (qeltrace_entry_params).
 constexpr uint32_t kShownWords = 4;
 
 struct Frame {
-    uint32_t service;
+    uint32_t entry; // its place in the list of traced entries
     void *returnAddress;
     uint32_t arguments[kShownWords];
 };
@@ -79,17 +67,19 @@ void close_pass_through_frames()
 
 using namespace kerneltrace;
 
-// `returnSlot` is the stack word holding the caller's return address; the
-// caller's arguments follow it.
-extern "C" void *traced_pass_through_enter(uint32_t service, void **returnSlot)
+// `stub` is the stub that was called; `returnSlot` is the stack word holding
+// the caller's return address, and the caller's arguments follow it.
+extern "C" void *traced_pass_through_enter(const void *stub, void **returnSlot)
 {
     Frame frame;
-    frame.service = service;
+    frame.entry = 0;
+    while (wrapper_of(frame.entry) != stub)
+        ++frame.entry;
     frame.returnAddress = *returnSlot;
     memcpy(frame.arguments, returnSlot + 1, sizeof frame.arguments);
     thread_frames().push_back(frame);
     *returnSlot = reinterpret_cast<void *>(traced_pass_through_return);
-    return *kServices[service].entry;
+    return g_real[frame.entry];
 }
 
 // Returns the caller's return address.
@@ -98,7 +88,7 @@ extern "C" void *traced_pass_through_leave(uint32_t result)
     std::vector<Frame> &frames = thread_frames();
     const Frame frame = frames.back();
     frames.pop_back();
-    const char *name = kServices[frame.service].name;
+    const char *name = qeltrace::entry_at(frame.entry).name;
     QelOrigin origin;
     qeltrace_origin_of(frame.returnAddress, &origin);
     qeltrace_entry(trace(), &origin, name, frame.arguments,

@@ -7,28 +7,22 @@
 
 #include <stdint.h>
 
-#include "hostbind/hostbind.h"
+#include "trace/entries.h"
 
 namespace kerneltrace {
 
-struct RealEntries {
-    int32_t (*syscall_entry)(KernelRequest *block);
-    IntrFn intr_disable;
-    IntrFn intr_enable;
-    MallocFn malloc;
-    ReallocFn realloc;
-    PamzalgFn pamzalg;
-    ControlfpFn controlfp;
-    StatusfpFn statusfp;
-    StatusfpFn clearfp;
-    // Entered by a jump with the caller's arguments in place.
-    void *free;
-    void *output_debug_string;
-    void *localtime;
-    void *mktime;
-};
+// The real library's entry for each traced entry of the kernel library, by
+// its place in the list (qeltrace::kEntry_<name>); null for the others.
+extern void *g_real[qeltrace::kEntryCount];
 
-extern RealEntries g_real;
+// The real entry `index`, as a function of type Fn.
+template <class Fn> Fn real_entry(uint32_t index)
+{
+    return reinterpret_cast<Fn>(g_real[index]);
+}
+
+// The proxy's wrapper of the traced entry `index` (traced_<name>).
+const void *wrapper_of(uint32_t index);
 
 // Loads the real library by its full path, so that the forwarders, which
 // name it as libqelorkid-real, find it loaded, and finds every entry that

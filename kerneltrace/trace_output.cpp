@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "trace/event.h"
 
 namespace kerneltrace {
@@ -17,13 +19,15 @@ bool g_ownsOutput = false;
 uint32_t g_format = QEL_TRACE_TEXT;
 QelTrace *g_trace = nullptr;
 
-// An environment variable, or the empty string when it is unset or longer
-// than a path can be.
-void read_variable(const char *name, char (&value)[MAX_PATH])
+// An environment variable of any length, or the empty string when unset.
+std::string read_variable(const char *name)
 {
-    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    if (length == 0 || length >= sizeof value)
-        value[0] = '\0';
+    std::string value(GetEnvironmentVariableA(name, nullptr, 0), '\0');
+    if (value.empty())
+        return value;
+    const DWORD length = GetEnvironmentVariableA(name, &value[0], static_cast<DWORD>(value.size()));
+    value.resize(length < value.size() ? length : 0);
+    return value;
 }
 
 } // namespace
@@ -31,26 +35,24 @@ void read_variable(const char *name, char (&value)[MAX_PATH])
 void open_trace_output()
 {
     g_output = stderr;
-    char format[MAX_PATH];
-    read_variable("QEL_TRACE_FORMAT", format);
-    const bool json = strcmp(format, "json") == 0;
+    const std::string format = read_variable("QEL_TRACE_FORMAT");
+    const bool json = format == "json";
     if (json)
         g_format = QEL_TRACE_JSON;
 
-    char path[MAX_PATH];
-    read_variable("QEL_TRACE", path);
-    if (path[0] != '\0') {
-        if (FILE *file = fopen(path, "wb")) {
+    const std::string path = read_variable("QEL_TRACE");
+    if (!path.empty()) {
+        if (FILE *file = fopen(path.c_str(), "wb")) {
             g_output = file;
             g_ownsOutput = true;
         } else {
             write_trace_message("cannot write the trace to %s (%s); tracing to standard error",
-                                path, strerror(errno));
+                                path.c_str(), strerror(errno));
         }
     }
-    if (!json && format[0] != '\0' && strcmp(format, "text") != 0)
+    if (!json && !format.empty() && format != "text")
         write_trace_message("QEL_TRACE_FORMAT=%s is neither text nor json; tracing as text",
-                            format);
+                            format.c_str());
     g_trace = qeltrace_open(g_output, g_format);
 }
 
@@ -73,11 +75,14 @@ QelTrace *trace()
 // Written at load time only, before any traced call can run.
 void write_trace_message(const char *format, ...)
 {
-    char message[2 * MAX_PATH];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(message, sizeof message, format, arguments);
+    std::string message(static_cast<size_t>(vsnprintf(nullptr, 0, format, arguments)) + 1, '\0');
     va_end(arguments);
+    va_start(arguments, format);
+    vsnprintf(&message[0], message.size(), format, arguments);
+    va_end(arguments);
+    message.pop_back();
     if (g_format == QEL_TRACE_JSON) {
         qeltrace::Event event = {};
         event.event = "message";
@@ -85,7 +90,7 @@ void write_trace_message(const char *format, ...)
         event.args.push_back({"text", qeltrace::string_value(message), false});
         fputs(qeltrace::render_json(event).c_str(), g_output);
     } else {
-        fprintf(g_output, "libqelorkid.dll: %s\n", message);
+        fprintf(g_output, "libqelorkid.dll: %s\n", message.c_str());
     }
     fflush(g_output);
 }

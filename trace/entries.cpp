@@ -2,57 +2,59 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 #include "trace/trace.h"
 
 namespace qeltrace {
 
 namespace {
 
-using K = ValueKind;
+constexpr const char *event_of(const char *klass)
+{
+    return klass[0] == 'K' ? "kcall" : klass[0] == 'I' ? "interrupt" : "service";
+}
 
+#define QEL_PARAM(name, kind)                                                                      \
+    {                                                                                              \
+#name, ValueKind::kind                                                                     \
+    }
+#define QEL_WRAP_GATE Wrap::Gate
+#define QEL_WRAP_FIXED Wrap::Fixed
+#define QEL_WRAP_PASS Wrap::Pass
+#define QEL_WRAP_NONE Wrap::None
+#define QEL_UNPAREN(...) __VA_ARGS__
+#define QEL_TRACED_ENTRY(name, library, klass, wrap, result, params)                               \
+    {#name,                                                                                        \
+     event_of(#klass),                                                                             \
+     #library[0] == 'K',                                                                           \
+     QEL_WRAP_##wrap,                                                                              \
+     ValueKind::result,                                                                            \
+     static_cast<uint32_t>(std::initializer_list<Param>{QEL_UNPAREN params}.size()),               \
+     {QEL_UNPAREN params}},
 const Entry kEntries[] = {
-    {"BKFMivoIntrDisable",
-     "interrupt",
-     K::Signed,
-     2,
-     {{"table", K::Pointer}, {"caller", K::String}}},
-    {"BKFMivoIntrEnable",
-     "interrupt",
-     K::Signed,
-     2,
-     {{"table", K::Pointer}, {"caller", K::String}}},
-    {"internal_malloc", "service", K::Pointer, 1, {{"size", K::Unsigned}}},
-    {"internal_realloc", "service", K::Pointer, 2, {{"block", K::Pointer}, {"size", K::Unsigned}}},
-    {"internal_pamzalg",
-     "service",
-     K::Signed,
-     3,
-     {{"size", K::Unsigned}, {"x2", K::Unsigned}, {"x3", K::Unsigned}}},
-    {"internal_free", "service", K::Signed, 1, {{"block", K::Pointer}}},
-    {"internal_OutputDebugString", "service", K::Signed, 1, {{"text", K::String}}},
-    {"internal_localtime", "service", K::Pointer, 1, {{"timer", K::Pointer}}},
-    {"internal_mktime", "service", K::Signed, 1, {{"record", K::Pointer}}},
-    {"internal_controlfp", "service", K::Bits, 2, {{"bits", K::Bits}, {"mask", K::Bits}}},
-    {"internal_statusfp", "service", K::Bits, 0, {}},
-    {"internal_clearfp", "service", K::Bits, 0, {}},
-    {"BKFEucToWincode",
-     "service",
-     K::Signed,
-     4,
-     {{"x1", K::Signed}, {"x2", K::Signed}, {"x3", K::Signed}, {"x4", K::Signed}}},
-    {"BKFWincodeToEuc",
-     "service",
-     K::Signed,
-     4,
-     {{"x1", K::Signed}, {"x2", K::Signed}, {"x3", K::Signed}, {"x4", K::Signed}}},
+#include "trace/traced_entries.h"
 };
+#undef QEL_TRACED_ENTRY
+#undef QEL_PARAM
+#undef QEL_UNPAREN
 
 } // namespace
+
+uint32_t entry_count()
+{
+    return sizeof kEntries / sizeof kEntries[0];
+}
+
+const Entry &entry_at(uint32_t index)
+{
+    return kEntries[index];
+}
 
 const Entry *find_entry(const char *name)
 {
     for (const Entry &entry : kEntries)
-        if (strcmp(entry.name, name) == 0)
+        if (entry.wrap != Wrap::Gate && strcmp(entry.name, name) == 0)
             return &entry;
     return nullptr;
 }

@@ -1,4 +1,4 @@
-// The simulator's entries other than the gate, as the trace names them:
+// The simulator's traced entries (traced_entries.h) as the trace names them:
 // each argument's name and how its word reads, and how the result reads.
 #ifndef STANDIN_TRACE_ENTRIES_H
 #define STANDIN_TRACE_ENTRIES_H
@@ -7,6 +7,14 @@
 
 namespace qeltrace {
 
+// Each entry's place in the list: kEntry_syscall_entry, ...
+#define QEL_TRACED_ENTRY(name, library, klass, wrap, result, params) kEntry_##name,
+enum EntryIndex : uint32_t {
+#include "trace/traced_entries.h"
+    kEntryCount
+};
+#undef QEL_TRACED_ENTRY
+
 enum class ValueKind { Signed, Unsigned, Bits, Pointer, String };
 
 struct Param {
@@ -14,15 +22,23 @@ struct Param {
     ValueKind kind;
 };
 
+enum class Wrap { Gate, Fixed, Pass, None };
+
 struct Entry {
     const char *name;
-    const char *event; // "interrupt" or "service"
+    const char *event; // "kcall", "interrupt" or "service"
+    bool kernel;       // of the kernel library, else of the common library
+    Wrap wrap;
     ValueKind result;
     uint32_t count;
     Param params[4];
 };
 
-// The entry of that name, or null.
+// Every traced entry, in the order of the list; `index` is the place in it.
+uint32_t entry_count();
+const Entry &entry_at(uint32_t index);
+
+// The entry of that name other than the gate, or null.
 const Entry *find_entry(const char *name);
 
 } // namespace qeltrace

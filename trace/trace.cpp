@@ -218,7 +218,7 @@ void qeltrace_origin_of(const void *caller, QelOrigin *origin)
     origin->thread = GetCurrentThreadId();
     strcpy(origin->module, "?");
     HMODULE module = nullptr;
-    char path[MAX_PATH];
+    char path[4 * MAX_PATH]; // a module's path may be longer than MAX_PATH
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCSTR>(caller), &module))

@@ -21,7 +21,7 @@ enum QelTraceFormat { QEL_TRACE_TEXT = 0, QEL_TRACE_JSON = 1 };
  * module its call came from ("libqeljeqrf.dll"). */
 typedef struct QelOrigin {
     uint32_t thread;
-    char module[64];
+    char module[256]; /* a file name is at most 255 characters */
 } QelOrigin;
 
 /* The origin of a call whose return address is `caller` (inside an entry

@@ -170,6 +170,71 @@ INSTANTIATE_TEST_SUITE_P(Services, TraceEntries, testing::ValuesIn(kEntries),
                              return std::string(p.param.label);
                          });
 
+// What the catalog reads from a kernel call's block, through the binding.
+struct CallCase {
+    const char *label;
+    void (*call)();
+    const char *event; // a JSON line without thread and module
+};
+
+const CallCase kCallCases[] = {
+    // An empty name is a name, not the null pointer.
+    {"empty_name",
+     [] {
+         ObjectId id;
+         kcall_2("", 3, &id);
+     },
+     R"({"event":"kcall","call":2,"name":"kcall_2","args":{"name":"","x1":3,"idOut":"*"},)"
+     R"("result":0,"reply":{"idOut":[0,0,0]},"copied":["idOut"]})"},
+    {"null_name",
+     [] {
+         ObjectId id;
+         kcall_2(nullptr, 3, &id);
+     },
+     R"({"event":"kcall","call":2,"name":"kcall_2","args":{"name":null,"x1":3,"idOut":"*"},)"
+     R"("result":0,"reply":{"idOut":[0,0,0]},"copied":["idOut"]})"},
+    // Every word the clock call converts from the record, named as such.
+    {"clock_words_from_the_record",
+     [] {
+         const ClockRecord record = {100, 1, 29, 12, 34, 56, 789, 9};
+         kcall_43(&record);
+     },
+     R"({"event":"kcall","call":43,"name":"kcall_43","args":{"record":"*",)"
+     R"("time.seconds":951795296,"time.milliseconds":789,"time.zoneHours":9},"result":0,)"
+     R"("reply":{},"copied":[]})"},
+};
+
+class TraceCalls : public testing::TestWithParam<CallCase> {};
+
+TEST_P(TraceCalls, ShowWhatTheBlockCarries)
+{
+    Capture capture;
+    GetParam().call();
+    expect_event(capture.events(), GetParam().event);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, TraceCalls, testing::ValuesIn(kCallCases),
+                         [](const testing::TestParamInfo<CallCase> &p) {
+                             return std::string(p.param.label);
+                         });
+
+// A JSON line stays JSON whatever bytes a string holds: it parses back to
+// the very bytes the task passed.
+TEST(TraceJson, AStringWithAnyByteParsesBackToItsBytes)
+{
+    std::string text = "back\\slash \"quoted\" /";
+    for (int c = 1; c < 0x20; ++c)
+        text += static_cast<char>(c);
+    Capture capture;
+    forward_OutputDebugString(text.c_str());
+    const std::vector<Json> events = capture.events();
+    ASSERT_FALSE(events.empty()); // the entry's lookup, then the call
+    const Json *args = events.back().get("args");
+    ASSERT_NE(args, nullptr);
+    ASSERT_NE(args->get("text"), nullptr);
+    EXPECT_EQ(args->get("text")->text, text);
+}
+
 // Blocks that no binding builds, handed to the stand-in kernel directly.
 struct RawCase {
     const char *label;
