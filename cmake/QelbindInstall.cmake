@@ -35,5 +35,6 @@ install(FILES ${CMAKE_BINARY_DIR}/kit/qelbind.pc DESTINATION lib/pkgconfig)
 install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
   DESTINATION share/qelbind/cmake)
 install(PROGRAMS tools/wine-run DESTINATION share/qelbind/tools)
+install(FILES tools/wine-env DESTINATION share/qelbind/tools)
 
 install(PROGRAMS ${QEL_STRIPPED_MODULE} DESTINATION bin/module)

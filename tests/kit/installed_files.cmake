@@ -9,6 +9,7 @@ set(expected
   lib/cmake/qelbind/QelbindKernelTrace.cmake
   lib/pkgconfig/qelbind.pc
   share/qelbind/cmake/toolchain-mingw-i686.cmake share/qelbind/tools/wine-run
+  share/qelbind/tools/wine-env
   bin/qelhost.exe bin/qelstandin.dll bin/module/libqeljeqrf.dll
   bin/kernels/full/libqelorkid.dll bin/kernels/no_syscall_entry/libqelorkid.dll
   bin/common/both/libqelcommon.dll bin/common/both/libqelcommonD.dll
