@@ -22,6 +22,9 @@ install(FILES
   cmake/QelbindKernelTraceCheck.cmake
   cmake/QelbindKernelTraceDef.cmake
   cmake/QelbindPeExports.cmake
+  cmake/QelbindRunTaskTest.cmake
+  cmake/QelbindTaskTest.cmake
+  cmake/QelbindTraceCompare.cmake
   cmake/QelbindTracedEntries.cmake
   trace/traced_entries.h
   ${CMAKE_BINARY_DIR}/kit/qelbindConfigVersion.cmake

@@ -1,0 +1,59 @@
+# The run of one task test (qelbind_add_task_test): cmake -DPARAMS=FILE -P this file.
+# FILE sets name (the test's), host, emulator, host_args, modules, trace
+# (where the run's trace is kept) and golden (the golden trace, or empty).
+cmake_minimum_required(VERSION 3.20)
+include(${PARAMS})
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindTraceCompare.cmake)
+
+# Says why the test fails, as written, and fails it.
+macro(fail text)
+  message("qelbind: ${text}")
+  message(FATAL_ERROR "qelbind: task test ${name} failed")
+endmacro()
+
+execute_process(COMMAND ${emulator} ${host} ${host_args} ${modules}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(WRITE ${trace} "${out}")
+if(NOT status STREQUAL "0")
+  # The host's own report: what it said, then the trace up to where it stopped.
+  message("${err}${out}")
+  fail("qelhost exited with status ${status}")
+endif()
+if(NOT golden)
+  message("${err}${out}")
+  return()
+endif()
+
+qelbind_stable_trace("${out}" run)
+set(expected "")
+if(EXISTS ${golden})
+  file(READ ${golden} expected)
+  qelbind_stable_trace("${expected}" expected)
+endif()
+set(rewrite "QELBIND_UPDATE_GOLDEN=1 ctest -R '^${name}$'")
+
+set(update "$ENV{QELBIND_UPDATE_GOLDEN}")
+if(update AND NOT update STREQUAL "0")
+  if(EXISTS ${golden} AND expected STREQUAL run)
+    message("qelbind: golden trace ${golden} unchanged")
+    return()
+  endif()
+  qelbind_trace_diff("${expected}" "${run}" ${golden} "this run" diff)
+  qelbind_write_stable_trace(${golden} "${run}")
+  # The test's skip mark: it wrote its expectation and checked nothing.
+  message("${diff}qelbind: golden trace rewritten: ${golden}")
+  return()
+endif()
+
+if(NOT EXISTS ${golden})
+  fail("no golden trace ${golden}: write it from this run with ${rewrite}")
+endif()
+if(NOT expected STREQUAL run)
+  qelbind_trace_diff("${expected}" "${run}" ${golden} "this run" diff)
+  message("${diff}")
+  string(CONCAT why "the trace differs from the golden trace ${golden} (- golden, + this run, "
+         "whose whole trace is ${trace}); if the change is meant, rewrite the golden trace with "
+         "${rewrite}")
+  fail("${why}")
+endif()
+message("qelbind: the trace matches ${golden}")

@@ -1,0 +1,96 @@
+# qelbind_add_task_test(<name> MODULES <target or file>... SCRIPT <file>
+#                       [EXPECT <golden trace>] [STRICT] [ARGS <host argument>...])
+#
+# Adds the test <name>: the kit's host, qelhost.exe, run under the
+# toolchain's emulator (Wine) with the modules, answered from SCRIPT (with
+# --strict under STRICT, and ARGS given to the host as well). The test fails
+# when the host does, with the host's own report. With EXPECT, the run's
+# trace is also compared with the golden trace in a form that stays the same
+# from run to run (see QelbindTraceCompare.cmake), and a difference fails the
+# test with a unified diff. With QELBIND_UPDATE_GOLDEN=1 in the environment
+# of ctest, the golden file is written from the run instead; a test that
+# changed its golden file reports itself as skipped, since it checked
+# nothing, and says which file it wrote.
+include_guard(GLOBAL)
+
+function(qelbind_add_task_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT" "MODULES;ARGS")
+  set(faults "")
+  foreach(word IN LISTS T_UNPARSED_ARGUMENTS)
+    if(word MATCHES "^[A-Z][A-Z_]+$")
+      list(APPEND faults "unknown keyword ${word}")
+    else()
+      list(APPEND faults "unexpected argument ${word}")
+    endif()
+  endforeach()
+  foreach(keyword MODULES SCRIPT EXPECT ARGS)
+    if(keyword IN_LIST T_KEYWORDS_MISSING_VALUES)
+      list(APPEND faults "${keyword} needs a value")
+    elseif(NOT T_${keyword} AND keyword MATCHES "MODULES|SCRIPT")
+      list(APPEND faults "${keyword} is missing")
+    endif()
+  endforeach()
+
+  # Each module is a target defined before this call or a file: a word
+  # that is neither is most often a misspelt keyword taken as a module.
+  set(modules "")
+  foreach(module IN LISTS T_MODULES)
+    get_filename_component(file ${module} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(TARGET ${module})
+      list(APPEND modules $<TARGET_FILE:${module}>)
+    elseif(EXISTS ${file} AND NOT IS_DIRECTORY ${file})
+      list(APPEND modules ${file})
+    elseif(module MATCHES "^[A-Z][A-Z_]+$")
+      list(APPEND faults "unknown keyword ${module}")
+    else()
+      list(APPEND faults "MODULES: ${module} is neither a target defined before this call nor a file")
+    endif()
+  endforeach()
+  if(T_SCRIPT)
+    get_filename_component(script ${T_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${script} OR IS_DIRECTORY ${script})
+      list(APPEND faults "SCRIPT: no file ${script}")
+    endif()
+  endif()
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND faults "no emulator to run the host under: configure with the kit's toolchain "
+      "file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
+  endif()
+  if(faults)
+    list(JOIN faults "; " text)
+    message(FATAL_ERROR "qelbind_add_task_test(${name}): ${text}\nusage: qelbind_add_task_test("
+      "<name> MODULES <target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] "
+      "[ARGS <host argument>...])")
+  endif()
+
+  if(TARGET qelbind::qelhost)
+    set(host $<TARGET_FILE:qelbind::qelhost>)
+  else()
+    get_filename_component(host ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../../../bin/qelhost.exe ABSOLUTE)
+  endif()
+  set(golden "")
+  if(T_EXPECT)
+    get_filename_component(golden ${T_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(host_args --script ${script} ${T_ARGS})
+  if(T_STRICT)
+    list(APPEND host_args --strict)
+  endif()
+
+  # What the test's run needs, in a file of its own: lists and paths pass
+  # through it whole, whatever they hold.
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/qelbind_task_tests)
+  set(params ${folder}/${name}$<$<BOOL:$<CONFIG>>:-$<CONFIG>>.cmake)
+  set(content "")
+  foreach(var name host modules host_args golden)
+    string(APPEND content "set(${var} [==[${${var}}]==])\n")
+  endforeach()
+  string(APPEND content "set(emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])\n")
+  string(APPEND content "set(trace [==[${folder}/${name}.trace]==])\n")
+  file(GENERATE OUTPUT ${params} CONTENT "${content}")
+
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPARAMS=${params}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QelbindRunTaskTest.cmake)
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "qelbind: golden trace rewritten")
+endfunction()
