@@ -2,7 +2,8 @@
 // calls of the program are watched, and the stand-in kernel library named
 // by QELTEST_KERNEL (a build under bin/kernels, default "full"; "none" for
 // none) is loaded before any test runs. QELTEST_DLL_DIR names a folder
-// under bin/ that the loader searches for libraries loaded by name.
+// under bin/ that the loader searches for libraries loaded by name. It ends
+// only once every thread it has started is under way (thread_starts.h).
 #include <windows.h>
 
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/journal.h"
+#include "tests/support/thread_starts.h"
 #include "tests/support/windows_watch.h"
 
 int main(int argc, char **argv)
@@ -35,5 +37,7 @@ int main(int argc, char **argv)
         }
     }
     qeltest::clear_journal();
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    qeltest::wait_for_thread_starts();
+    return failed;
 }
