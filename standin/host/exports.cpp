@@ -2,72 +2,86 @@
 
 #include <vector>
 
+#include "standin/host/export_table.h"
+
 namespace qelhost {
 
 namespace {
 
-std::string listed(const std::vector<std::string> &names)
+std::string listed(const std::vector<Export> &exports)
 {
-    if (names.empty())
+    if (exports.empty())
         return "none";
     std::string text;
-    for (const std::string &name : names)
-        text += (text.empty() ? "" : ", ") + name;
+    for (const Export &entry : exports)
+        text += (text.empty() ? "" : ", ") + shown(entry.name);
     return text;
 }
 
-const IMAGE_NT_HEADERS *headers_of(HMODULE module)
+const Export *find(const std::vector<Export> &exports, const std::string &name)
 {
-    const BYTE *base = reinterpret_cast<const BYTE *>(module);
-    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-    return reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    for (const Export &entry : exports)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
 }
 
-// Whether `address` lies in an executable section of the module holding it
-// (a forwarded export's address lies in the module it is forwarded to).
-bool in_code(const void *address)
+// Whether an export is code (else why not in `error`), following a forwarded one to the module that
+// holds it; each module on the way is read as the first one was.
+bool is_code(Export entry, std::string &error)
 {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(address), &module))
-        return false;
-    const IMAGE_NT_HEADERS *nt = headers_of(module);
-    const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(nt);
-    const uintptr_t rva =
-        reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
-        if ((section->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0 &&
-            rva >= section->VirtualAddress &&
-            rva - section->VirtualAddress < section->Misc.VirtualSize)
-            return true;
+    const std::string name = shown(entry.name);
+    for (int hops = 0; entry.kind == Export::kForward; ++hops) {
+        const std::string target = entry.forward;
+        const std::string module = target.substr(0, target.rfind('.')) + ".dll";
+        const std::string via = "forwards " + name + " to " + shown(target);
+        if (hops == 8) {
+            error = via + ", one of a chain of more than 8 forwards";
+            return false;
+        }
+        HMODULE handle = GetModuleHandleA(module.c_str());
+        if (handle == nullptr)
+            handle = LoadLibraryA(module.c_str());
+        if (handle == nullptr) {
+            error = via + ", but " + shown(module) + " cannot be loaded (error " +
+                    std::to_string(GetLastError()) + ")";
+            return false;
+        }
+        std::vector<Export> exports;
+        std::string fault;
+        if (!read_exports(handle, exports, fault)) {
+            error = via + ", but " + shown(module) + " has a damaged export table: " + fault;
+            return false;
+        }
+        const Export *next = find(exports, target.substr(target.rfind('.') + 1));
+        if (next == nullptr) {
+            error = via + ", which " + shown(module) + " does not export by name";
+            return false;
+        }
+        entry = *next;
+    }
+    if (entry.kind == Export::kCode)
+        return true;
+    error = "exports " + name + " as data, not as code to run";
     return false;
 }
 
-// The name, when the module exports it as code; else "" with the reason.
-std::string runnable(HMODULE module, const std::string &name, std::string &error)
+// The export as the task to run, when it is code the loader finds.
+bool runnable(HMODULE module, const Export &entry, Task &task, std::string &error)
 {
-    if (in_code(reinterpret_cast<const void *>(GetProcAddress(module, name.c_str()))))
-        return name;
-    error = "exports " + name + " as data, not as code to run";
-    return "";
-}
-
-// The names in the module's export table, in its order.
-std::vector<std::string> export_names(HMODULE module)
-{
-    const BYTE *base = reinterpret_cast<const BYTE *>(module);
-    const IMAGE_DATA_DIRECTORY &directory =
-        headers_of(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    std::vector<std::string> names;
-    if (directory.VirtualAddress == 0 || directory.Size == 0)
-        return names;
-    const auto *exports =
-        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + directory.VirtualAddress);
-    const auto *rvas = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-        names.emplace_back(reinterpret_cast<const char *>(base + rvas[i]));
-    return names;
+    if (!is_code(entry, error))
+        return false;
+    task.exportName = entry.name;
+    task.entry = reinterpret_cast<TaskEntry>(
+        reinterpret_cast<void *>(GetProcAddress(module, entry.name.c_str())));
+    if (task.entry == nullptr) {
+        error = "lists " + shown(entry.name) +
+                " in its export table, but the loader does not "
+                "find it there (error " +
+                std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    return true;
 }
 
 // Whether a name has the form of a task's entry: _QELMivo...Main@0.
@@ -80,25 +94,30 @@ bool is_task_export(const std::string &name)
 
 } // namespace
 
-std::string task_export(HMODULE module, const std::string &wanted, std::string &error)
+bool task_export(HMODULE module, const std::string &wanted, Task &task, std::string &error)
 {
-    const std::vector<std::string> names = export_names(module);
-    if (!wanted.empty()) {
-        if (GetProcAddress(module, wanted.c_str()) != nullptr)
-            return runnable(module, wanted, error);
-        error = "has no export " + wanted + "; its exports: " + listed(names);
-        return "";
+    std::vector<Export> exports;
+    std::string fault;
+    if (!read_exports(module, exports, fault)) {
+        error = "has a damaged export table: " + fault;
+        return false;
     }
-    std::vector<std::string> tasks;
-    for (const std::string &name : names)
-        if (is_task_export(name))
-            tasks.push_back(name);
+    if (!wanted.empty()) {
+        if (const Export *entry = find(exports, wanted))
+            return runnable(module, *entry, task, error);
+        error = "has no export " + shown(wanted) + "; its exports: " + listed(exports);
+        return false;
+    }
+    std::vector<const Export *> tasks;
+    for (const Export &entry : exports)
+        if (is_task_export(entry.name))
+            tasks.push_back(&entry);
     if (tasks.size() == 1)
-        return runnable(module, tasks[0], error);
+        return runnable(module, *tasks[0], task, error);
     error =
         std::string(tasks.empty() ? "has no export" : "has several exports") +
-        " of the form _QELMivo...Main@0 (name one with --export); its exports: " + listed(names);
-    return "";
+        " of the form _QELMivo...Main@0 (name one with --export); its exports: " + listed(exports);
+    return false;
 }
 
 } // namespace qelhost

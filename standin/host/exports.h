@@ -6,11 +6,16 @@
 
 #include <string>
 
+#include "standin/host/runner.h"
+
 namespace qelhost {
 
-// The name to run: `wanted` when given and exported, else the module's only
-// export of a task's form. On failure returns "" with the reason in `error`.
-std::string task_export(HMODULE module, const std::string &wanted, std::string &error);
+// The export to run, into task.exportName and task.entry: `wanted` when
+// given and exported as code, else the module's only export of a task's
+// form. The module's export table is read within its image first, so a
+// damaged one is refused before the loader is asked to look in it. On
+// failure returns false with the reason in `error`.
+bool task_export(HMODULE module, const std::string &wanted, Task &task, std::string &error);
 
 } // namespace qelhost
 

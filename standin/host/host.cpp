@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "standin/host/export_table.h"
 #include "standin/host/exports.h"
 #include "standin/host/options.h"
 #include "standin/host/runner.h"
@@ -131,16 +132,14 @@ int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
             return kLoadFault;
         }
         std::string error;
-        const std::string name = qelhost::task_export(handle, options.exportName, error);
-        if (name.empty()) {
+        qelhost::Task task = {};
+        if (!qelhost::task_export(handle, options.exportName, task, error)) {
             fprintf(stderr, "qelhost: %s %s\n", module.c_str(), error.c_str());
             return kLoadFault;
         }
-        fprintf(stderr, "qelhost: task module %s, running %s\n", module.c_str(), name.c_str());
-        tasks.push_back({name,
-                         reinterpret_cast<qelhost::TaskEntry>(
-                             reinterpret_cast<void *>(GetProcAddress(handle, name.c_str()))),
-                         0});
+        fprintf(stderr, "qelhost: task module %s, running %s\n", module.c_str(),
+                qelhost::shown(task.exportName).c_str());
+        tasks.push_back(task);
     }
     return kAllZero;
 }

@@ -100,15 +100,25 @@ HostRun run_host(const std::vector<std::string> &args, const std::string *script
     PROCESS_INFORMATION process = {};
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
+    // A host that hangs, or crashes into Wine's debugger, which may wait for
+    // good, is ended with what it started: a job holds them all.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                       nullptr, &startup, &process)) {
+        AssignProcessToJobObject(job, process.hProcess);
+        ResumeThread(process.hThread);
+        if (WaitForSingleObject(process.hProcess, kHostLimitMs) == WAIT_TIMEOUT) {
+            TerminateJobObject(job, kHung);
+            WaitForSingleObject(process.hProcess, INFINITE);
+        }
         GetExitCodeProcess(process.hProcess, &run.status);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     } else {
         run.status = 0xFFFFFFFF;
     }
+    TerminateJobObject(job, kHung); // a debugger left behind
+    CloseHandle(job);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     run.out = read_and_remove(outPath, false);

@@ -19,6 +19,11 @@ struct HostRun {
 // The lines of a text, without their LF.
 std::vector<std::string> lines_of(const std::string &text);
 
+// The status of a host that ran longer than any run of these tests needs
+// (a minute) and was ended, with the debugger of a crash it may have started.
+const unsigned long kHung = 0x4855;
+const unsigned long kHostLimitMs = 60000;
+
 // Runs qelhost.exe (beside the test program) with `args`; with a script
 // text, writes it to a file first and passes --script FILE before `args`.
 // Task modules are named by file name, from bin/tasks/.

@@ -1,0 +1,246 @@
+// The host fed what a user's mistakes and damaged files give it, from fixed
+// seeds: scripts mutated from a working one or made of random tokens, and
+// task modules whose export table has bytes changed. Every run ends with
+// one of the documented statuses and the host's own words: never a crash
+// (Wine's "Unhandled ..." and its crash dump), never a hang.
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "tests/host/run_host.h"
+#include "tests/support/journal.h"
+
+namespace {
+
+using namespace qeltest;
+
+// Runs every case's host at once, a few at a time: one host per case.
+std::vector<HostRun> run_all(size_t count, const std::function<HostRun(size_t)> &run)
+{
+    std::vector<HostRun> runs(count);
+    std::atomic<size_t> next(0);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 8; ++i)
+        workers.emplace_back([&] {
+            for (size_t at = next++; at < count; at = next++)
+                runs[at] = run(at);
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    return runs;
+}
+
+std::string file_bytes(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// What is wrong with how a run ended ("" when nothing): a documented status,
+// and nothing on standard error but the host's notes and, for a script
+// fault, the one line that names the script.
+std::string judged(const HostRun &run)
+{
+    const std::vector<std::string> notes = lines_of(run.err);
+    if (run.status == 2) {
+        if (notes.size() == 1 && !run.script.empty() &&
+            notes[0].compare(0, run.script.size() + 1, run.script + ":") == 0 && run.out.empty())
+            return "";
+        return "status 2 without one line naming the script";
+    }
+    for (const std::string &note : notes)
+        if (note.compare(0, 9, "qelhost: ") != 0)
+            return "a line that is not the host's: " + note;
+    if (run.status == 1)
+        return run.out.empty() && !notes.empty() ? "" : "status 1 without a note, or with a trace";
+    if (run.status == kHung)
+        return "hung, or crashed into the debugger";
+    if (run.status != 0 && run.status != 3)
+        return "status " + std::to_string(run.status);
+    static const std::regex ended(R"(_QELMivo\S*Main@0 returned -?\d+\n)");
+    if (run.err.find("qelhost: a task faulted: exception 0x") == std::string::npos &&
+        !std::regex_search(run.out, ended))
+        return "a run that neither returned nor faulted";
+    return "";
+}
+
+void expect_all_judged(const std::vector<HostRun> &runs, const std::vector<std::string> &inputs)
+{
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string why = judged(runs[i]);
+        EXPECT_EQ(why, "") << "case " << i << ", status " << runs[i].status << "\n--- input\n"
+                           << inputs[i] << "\n--- stderr\n"
+                           << runs[i].err << "--- stdout\n"
+                           << runs[i].out.substr(0, 2000);
+    }
+}
+
+// A number from the generator, below `bound`.
+uint32_t below(std::mt19937 &random, uint32_t bound)
+{
+    return static_cast<uint32_t>(random() % bound);
+}
+
+const char *const kTokens[] = {
+    "answer",
+    "return",
+    "*",
+    "@12",
+    "@20",
+    "@0",
+    "@16",
+    "@0xFFFFFFFC",
+    "0",
+    "-1",
+    "7",
+    "2",
+    "44",
+    "98",
+    "5",
+    "0xFFFFFFFF",
+    "-2147483648",
+    "#",
+    "\n",
+    "\r\n",
+    "\t",
+    "4294967296",
+    "internal_malloc",
+    "internal_statusfp",
+    "0x",
+    "@",
+    "-",
+    "\x01",
+    "\xff",
+};
+
+// A script of random tokens, or one edited from the example task's.
+std::string fuzzed_script(std::mt19937 &random, const std::string &example)
+{
+    std::string script;
+    if (below(random, 3) == 0) {
+        for (uint32_t n = below(random, 60); n > 0; --n)
+            script += std::string(kTokens[below(random, sizeof kTokens / sizeof *kTokens)]) +
+                      (below(random, 4) == 0 ? "\n" : " ");
+        return script;
+    }
+    script = example;
+    for (uint32_t n = 1 + below(random, 4); n > 0; --n) {
+        const size_t at = below(random, static_cast<uint32_t>(script.size() + 1));
+        switch (below(random, 4)) {
+        case 0: // a byte changed
+            if (at < script.size())
+                script[at] = static_cast<char>(below(random, 256));
+            break;
+        case 1: // a stretch dropped
+            script.erase(at, below(random, 12));
+            break;
+        case 2: // a token put in
+            script.insert(at, std::string(" ") +
+                                  kTokens[below(random, sizeof kTokens / sizeof *kTokens)] + " ");
+            break;
+        default: // a line repeated
+            script.insert(at, script.substr(at, script.find('\n', at) - at + 1));
+            break;
+        }
+    }
+    return script;
+}
+
+TEST(Fuzz, ScriptsEndWithADocumentedStatusAndTheHostsOwnWords)
+{
+    const std::string example = file_bytes(program_folder() + "scripts\\mytask.script");
+    ASSERT_FALSE(example.empty());
+    std::mt19937 random(20261224);
+    std::vector<std::string> scripts;
+    for (int i = 0; i < 300; ++i)
+        scripts.push_back(fuzzed_script(random, example));
+    const std::vector<HostRun> runs = run_all(
+        scripts.size(), [&](size_t i) { return run_host({task("mytask_a.dll")}, &scripts[i]); });
+    expect_all_judged(runs, scripts);
+}
+
+// Where a PE file holds its export table: the directory's file offset and size.
+bool export_table_in_file(const std::string &image, size_t &offset, size_t &size)
+{
+    auto word = [&](size_t at, size_t bytes) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < bytes && at + i < image.size(); ++i)
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(image[at + i])) << (8 * i);
+        return value;
+    };
+    const size_t nt = word(0x3C, 4), sections = nt + 24 + word(nt + 20, 2);
+    const uint32_t rva = word(nt + 24 + 96, 4);
+    size = word(nt + 24 + 100, 4);
+    for (uint32_t i = 0; i < word(nt + 6, 2); ++i) {
+        const size_t header = sections + 40 * i;
+        const uint32_t start = word(header + 12, 4), length = word(header + 8, 4);
+        if (rva >= start && rva - start < length) {
+            offset = word(header + 20, 4) + (rva - start);
+            return size > 0 && offset + size <= image.size();
+        }
+    }
+    return false;
+}
+
+// A copy of `image` with its export table damaged: bytes changed at random,
+// or one of the directory's words set to a value at an edge.
+std::string damaged(std::mt19937 &random, std::string image, size_t offset, size_t size)
+{
+    static const uint32_t kEdges[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000};
+    if (below(random, 3) == 0) {
+        const size_t field = offset + 12 + 4 * below(random, 7); // Name .. AddressOfNameOrdinals
+        uint32_t value = kEdges[below(random, sizeof kEdges / sizeof *kEdges)];
+        if (below(random, 2) == 0)
+            value = random();
+        for (int i = 0; i < 4; ++i)
+            image[field + i] = static_cast<char>(value >> (8 * i));
+        return image;
+    }
+    for (uint32_t n = 1 + below(random, 4); n > 0; --n)
+        image[offset + below(random, static_cast<uint32_t>(size))] =
+            static_cast<char>(below(random, 256));
+    return image;
+}
+
+TEST(Fuzz, TaskModulesWithADamagedExportTableAreRefusedOrRunNeverCrash)
+{
+    const std::string image = file_bytes(task("mytask_a.dll"));
+    size_t offset = 0, size = 0;
+    ASSERT_TRUE(export_table_in_file(image, offset, size));
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::mt19937 random(1224);
+    std::vector<std::string> paths, changes;
+    for (int i = 0; i < 300; ++i) {
+        const std::string copy = damaged(random, image, offset, size);
+        std::string change;
+        for (size_t at = offset; at < offset + size; ++at)
+            if (copy[at] != image[at])
+                change += "byte " + std::to_string(at - offset) + " of the export table: " +
+                          std::to_string(static_cast<unsigned char>(copy[at])) + "\n";
+        paths.push_back(std::string(folder) + "qelfuzz" + std::to_string(i) + ".dll");
+        std::ofstream(paths.back(), std::ios::binary) << copy;
+        changes.push_back(change);
+    }
+    const std::vector<HostRun> runs =
+        run_all(paths.size(), [&](size_t i) { return run_host({paths[i]}); });
+    expect_all_judged(runs, changes);
+    for (const std::string &path : paths)
+        DeleteFileA(path.c_str());
+}
+
+} // namespace
