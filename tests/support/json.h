@@ -1,31 +1,16 @@
-// Reading the trace's JSON lines back: a strict parser of the JSON the
-// trace writes (integers only), and a comparison with an expected value.
+// The trace's JSON lines in tests: each parsed or a failure, and compared
+// with an expected value.
 #ifndef TESTS_SUPPORT_JSON_H
 #define TESTS_SUPPORT_JSON_H
 
-#include <stdint.h>
-
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "trace/json.h"
 
 namespace qeltest {
 
-struct Json {
-    enum Type { Null, Bool, Number, String, Array, Object } type = Null;
-    bool boolean = false;
-    int64_t number = 0;
-    std::string text;
-    std::vector<Json> items;                           // Array
-    std::vector<std::pair<std::string, Json>> members; // Object, in the order written
-
-    // The member of that name, or null.
-    const Json *get(const std::string &key) const;
-    std::vector<std::string> keys() const;
-};
-
-// One JSON value filling all of `text`; false with a reason in `error`.
-bool parse_json(const std::string &text, Json &value, std::string &error);
+using qeltrace::Json;
+using qeltrace::parse_json;
 
 // The line as JSON; a test failure naming the line, and null, when it is not.
 Json parsed(const std::string &line);
