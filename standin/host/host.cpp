@@ -21,6 +21,7 @@
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
 #include "standin/host/options.h"
+#include "standin/host/replay.h"
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "standin/recorder/recorder.h"
@@ -83,6 +84,26 @@ bool read_file(const std::string &path, std::string &text)
     std::ostringstream content;
     content << file.rdbuf();
     text = content.str();
+    return true;
+}
+
+// The script that replays a recorded run, what it cannot replay said on
+// standard error.
+bool replay_script(const std::string &trace, std::string &script)
+{
+    std::string text;
+    std::string error;
+    std::vector<std::string> notes;
+    if (!read_file(trace, text)) {
+        fprintf(stderr, "%s: cannot read the trace\n", trace.c_str());
+        return false;
+    }
+    if (!qelhost::script_from_trace(trace, text, script, notes, error)) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    for (const std::string &note : notes)
+        fprintf(stderr, "qelhost: %s\n", note.c_str());
     return true;
 }
 
@@ -161,14 +182,27 @@ int main(int argc, char **argv)
     if (!options.layout.empty())
         return show_layout(options.layout);
 
-    qelhost::Script script;
-    if (!options.script.empty()) {
+    if (!options.toScript.empty()) {
         std::string text;
-        if (!read_file(options.script, text)) {
+        if (!replay_script(options.toScript, text))
+            return kUsageFault;
+        fputs(text.c_str(), stdout);
+        return kAllZero;
+    }
+
+    qelhost::Script script;
+    if (!options.script.empty() || !options.replay.empty()) {
+        std::string text;
+        std::string name = options.script;
+        if (!options.replay.empty()) {
+            if (!replay_script(options.replay, text))
+                return kUsageFault;
+            name = options.replay + " (replayed)";
+        } else if (!read_file(options.script, text)) {
             fprintf(stderr, "%s: cannot read the script\n", options.script.c_str());
             return kUsageFault;
         }
-        if (!qelhost::read_script(options.script, text, script, error)) {
+        if (!qelhost::read_script(name, text, script, error)) {
             fprintf(stderr, "%s\n", error.c_str());
             return kUsageFault;
         }

@@ -4,11 +4,11 @@
 
 namespace qelhost {
 
-const char kUsage[] =
-    "usage: qelhost [--export NAME] [--script FILE] [--json] [--no-kernel | --kernel PATH]\n"
-    "               MODULE.dll...\n"
-    "       qelhost --layout N|all\n"
-    "       qelhost --help\n";
+const char kUsage[] = "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--json]\n"
+                      "               [--no-kernel | --kernel PATH] MODULE.dll...\n"
+                      "       qelhost --to-script TRACE\n"
+                      "       qelhost --layout N|all\n"
+                      "       qelhost --help\n";
 
 namespace {
 
@@ -44,6 +44,10 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
             ok = value_of(argc, argv, i, options.exportName, error);
         else if (strcmp(arg, "--script") == 0)
             ok = value_of(argc, argv, i, options.script, error);
+        else if (strcmp(arg, "--replay") == 0)
+            ok = value_of(argc, argv, i, options.replay, error);
+        else if (strcmp(arg, "--to-script") == 0)
+            ok = value_of(argc, argv, i, options.toScript, error);
         else if (strcmp(arg, "--kernel") == 0)
             ok = value_of(argc, argv, i, options.kernel, error);
         else if (strcmp(arg, "--layout") == 0)
@@ -67,7 +71,12 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
         error = "--no-kernel and --kernel exclude each other";
     else if (!options.layout.empty() && !options.modules.empty())
         error = "--layout shows a layout and runs nothing: give it no module";
-    else if (options.layout.empty() && options.modules.empty() && !options.help)
+    else if (!options.toScript.empty() && !options.modules.empty())
+        error = "--to-script writes a script and runs nothing: give it no module";
+    else if (!options.replay.empty() && !options.script.empty())
+        error = "--replay and --script exclude each other";
+    else if (options.layout.empty() && options.toScript.empty() && options.modules.empty() &&
+             !options.help)
         error = "no task module given";
     return error.empty();
 }

@@ -12,6 +12,8 @@ extern const char kUsage[];
 struct Options {
     std::string exportName; // "" : each module's only task export
     std::string script;
+    std::string replay;   // "" : none; a trace whose run is replayed
+    std::string toScript; // "" : none; a trace to make a script of
     bool json = false;
     bool withKernel = true;
     std::string kernel; // "" : the full stand-in beside the host

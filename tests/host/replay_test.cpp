@@ -1,0 +1,218 @@
+// A recorded trace made a script by the host (--to-script): what each kind
+// of event becomes, and the traces it refuses.
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "tests/host/run_host.h"
+
+namespace {
+
+using namespace qeltest;
+using testing::HasSubstr;
+
+// The trace's lines written to a file of their own.
+std::string trace_file(const std::string &lines)
+{
+    char folder[MAX_PATH], path[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    GetTempFileNameA(folder, "trc", 0, path);
+    std::ofstream(path, std::ios::binary) << lines;
+    return path;
+}
+
+// The script's lines below its two lines of heading.
+std::string script_body(const std::string &script)
+{
+    const std::vector<std::string> lines = lines_of(script);
+    std::string body;
+    for (size_t i = 2; i < lines.size(); ++i)
+        body += lines[i] + "\n";
+    return body;
+}
+
+struct ScriptCase {
+    const char *label;
+    const char *trace;  // JSON lines
+    const char *script; // the script's body, from its first module line on
+    const char *note;   // on standard error, or ""
+};
+
+class ToScript : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ToScript, MakesEachRecordedCallAnExpectation)
+{
+    const ScriptCase &c = GetParam();
+    const std::string trace = trace_file(c.trace);
+    const HostRun run = run_host({"--to-script", trace});
+    DeleteFileA(trace.c_str());
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_THAT(run.out, testing::StartsWith("# The run recorded in " + trace + ", replayed"));
+    EXPECT_EQ(script_body(run.out), std::string("\n") + c.script);
+    if (*c.note)
+        EXPECT_THAT(run.err, HasSubstr(std::string("qelhost: ") + trace + c.note));
+    else
+        EXPECT_EQ(run.err, "");
+}
+
+const ScriptCase kScriptCases[] = {
+    {"kcall_arguments_and_reply",
+     R"({"event":"kcall","thread":7,"module":"t.dll","call":2,"name":"kcall_2","args":{"name":"Box","x1":8,"idOut":"0x010afe5c"},"result":0,"reply":{"idOut":[17,34,51]},"copied":["idOut"]}
+{"event":"kcall","thread":7,"module":"t.dll","call":0,"name":"kcall_0","args":{"name":null,"x1":1,"x2":4294967295,"x3":0,"x4":0,"idOut":"0x00000000","x5":-3},"result":-18,"reply":{"idOut":[0,0,0]},"copied":[]}
+{"event":"kcall","thread":7,"module":"t.dll","call":79,"name":"kcall_79","args":{"r1":"0x70f8d060"},"result":488,"reply":{"r1":[5,6],"reply@20":9},"copied":[]}
+)",
+     R"(module t.dll
+expect kcall_2 name="Box" x1=8 idOut=* -> 0 idOut={17, 34, 51}
+expect kcall_0 name=null x1=1 x2=4294967295 x3=0 x4=0 idOut=0x00000000 x5=-3 -> -18 idOut={0, 0, 0}
+expect kcall_79 r1=* -> 488 r1={5, 6} reply@20=9
+)",
+     ""},
+    // A pointer an entry returned was memory of the recorded run: the
+    // stand-in gives its own.
+    {"services_and_the_interrupt_pair",
+     R"({"event":"interrupt","thread":7,"module":"t.dll","name":"BKFMivoIntrDisable","args":{"table":"0x70f8d060","caller":"MivoXfst"},"result":0}
+{"event":"service","thread":7,"module":"t.dll","name":"internal_malloc","args":{"size":256},"result":"0x00501234"}
+{"event":"service","thread":7,"module":"t.dll","name":"internal_free","args":{"block":"0x00501234"},"result":0}
+{"event":"service","thread":7,"module":"t.dll","name":"internal_statusfp","args":{},"result":4294967295}
+{"event":"service","thread":7,"module":"t.dll","name":"internal_OutputDebugString","args":{"text":"say \"0x010afe54\"\\ \u0001\u00e9\u000a"},"result":0}
+)",
+     R"(module t.dll
+expect BKFMivoIntrDisable table=* caller="MivoXfst" -> 0
+expect internal_malloc size=256 -> *
+expect internal_free block=* -> 0
+expect internal_statusfp -> 4294967295
+expect internal_OutputDebugString text="say \"0x010afe54\"\\ \x01\xe9\x0a" -> 0
+)",
+     ""},
+    // Each module's calls in their order, the modules as they first came;
+    // a call made again and again written once.
+    {"modules_and_repeats",
+     R"({"event":"kcall","thread":7,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
+{"event":"kcall","thread":9,"module":"a.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
+{"event":"kcall","thread":7,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
+{"event":"kcall","thread":7,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
+{"event":"kcall","thread":7,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":5,"reply":{},"copied":[]}
+{"event":"result","thread":9,"module":"a.dll","name":"_QELMivoAMain@0","args":{},"result":0}
+{"event":"kcall","thread":7,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
+{"event":"unused","name":"answer","args":{"call":8,"code":-1,"offset":12,"words":[7]}}
+{"event":"message","name":"libqelorkid.dll","args":{"text":"tracing to standard error"}}
+)",
+     R"(module b.dll
+expect kcall_5 id={0, 0, 0} -> 0 times 3
+expect kcall_5 id={0, 0, 0} -> 5
+expect kcall_5 id={0, 0, 0} -> 0
+
+module a.dll
+expect kcall_5 id={0, 0, 0} -> 0
+# _QELMivoAMain@0 returned 0
+)",
+     ""},
+    // A call's start and its end apart, another thread's call between: one
+    // expectation where it started. A call that never returned is not
+    // replayed.
+    {"starts_and_ends",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"id":[1,2,3],"x1":100,"r1":"0x010afe54"},"unfinished":true,"seq":1,"ts":10.500}
+{"event":"kcall","thread":9,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[],"seq":2,"ts":11.000,"dur":0.250}
+{"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{},"result":0,"reply":{"r1":42},"copied":["r1"],"resumed":true,"seq":3,"ts":12.000,"dur":1.500}
+{"event":"kcall","thread":9,"module":"b.dll","call":6,"name":"kcall_6","args":{"id":[4,5,6]},"unfinished":true,"seq":4,"ts":13.000}
+)",
+     R"(module a.dll
+expect kcall_7 id={1, 2, 3} x1=100 r1=* -> 0 r1=42
+
+module b.dll
+expect kcall_5 id={0, 0, 0} -> 0
+# kcall_6 never returned: not replayed
+)",
+     ":4: kcall_6 never returned: not replayed"},
+    // What the trace could not show as it was is matched by any value.
+    {"cut_and_unreadable",
+     R"({"event":"service","thread":7,"module":"a.dll","name":"internal_OutputDebugString","args":{"text":"a long te"},"result":0,"cut":["text"]}
+{"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"table":"0x00000000","caller":"0x00000010"},"result":0,"unreadable":["caller"]}
+)",
+     R"(module a.dll
+expect internal_OutputDebugString text=* -> 0
+expect BKFMivoIntrEnable table=0x00000000 caller=* -> 0
+)",
+     ""},
+    {"a_block_shown_raw",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":999,"name":"kcall_999","args":{},"result":0,"reply":{},"copied":[],"mark":"no call has this number","raw":[999,16,12,7]}
+)",
+     R"(module a.dll
+# kcall_999 [no call has this number]: not replayed
+)",
+     ":1: kcall_999 is shown raw (no call has this number): not replayed"},
+    {"the_host_trace_behind_the_proxy",
+     R"({"event":"kcall","thread":7,"module":"libqelorkid.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
+)",
+     R"(module libqelorkid.dll
+expect kcall_5 id={0, 0, 0} -> 0
+)",
+     " names the kernel library as the module of every call"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replay, ToScript, testing::ValuesIn(kScriptCases),
+                         [](const testing::TestParamInfo<ScriptCase> &p) {
+                             return std::string(p.param.label);
+                         });
+
+struct RefusedCase {
+    const char *label;
+    const char *trace;
+    const char *says; // after "FILE:LINE: "
+};
+
+class ToScriptRefuses : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ToScriptRefuses, WhatIsNotATrace)
+{
+    const RefusedCase &c = GetParam();
+    const std::string trace = trace_file(c.trace);
+    const HostRun run = run_host({"--to-script", trace});
+    DeleteFileA(trace.c_str());
+    EXPECT_EQ(run.status, 2u) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, trace + c.says + "\n");
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"text_trace",
+     "{\"event\":\"message\",\"name\":\"libqelorkid.dll\",\"args\":{\"text\":\"x\"}}\n"
+     "[a.dll 7] kcall_5(id={0, 0, 0}) = 0\n",
+     ":2: not a JSON line of a trace (value expected at byte 1)"},
+    {"not_an_event", "[1,2]\n", ":1: not a trace event"},
+    {"call_without_args",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","result":0})",
+     ":1: an event without args of its kind"},
+    {"call_without_result",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]}})",
+     ":1: a call without its result"},
+    {"end_without_start",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","args":{},"result":0,"reply":{},"copied":[],"resumed":true})",
+     ":1: the end of a call whose start the trace does not hold"},
+    {"unknown_entry",
+     R"({"event":"service","thread":7,"module":"a.dll","name":"internal_nothing","args":{},"result":0})",
+     ":1: no stand-in entry named \"internal_nothing\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replay, ToScriptRefuses, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase> &p) {
+                             return std::string(p.param.label);
+                         });
+
+TEST(ReplayFiles, AMissingTraceIsSaid)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"--to-script", "no-such-trace.jsonl"},
+        {"--replay", "no-such-trace.jsonl", task("forty_seven.dll")}};
+    for (const std::vector<std::string> &args : commands) {
+        const HostRun run = run_host(args);
+        EXPECT_EQ(run.status, 2u) << args[0];
+        EXPECT_EQ(run.err, "no-such-trace.jsonl: cannot read the trace\n") << args[0];
+    }
+}
+
+} // namespace
