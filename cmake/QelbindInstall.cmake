@@ -11,11 +11,20 @@ install(TARGETS qelbind EXPORT qelbindTargets ARCHIVE DESTINATION lib)
 install(TARGETS qelkerneltrace EXPORT qelbindTargets ARCHIVE DESTINATION lib)
 install(EXPORT qelbindTargets NAMESPACE qelbind:: DESTINATION lib/cmake/qelbind)
 
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/kit/qelbindConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+# find_package(qelbind) checks the CMake version this project needs, and
+# the version file refuses a target other than 32-bit Windows.
+set(kit ${PROJECT_BINARY_DIR}/kit)
+configure_package_config_file(cmake/qelbindConfig.cmake.in ${kit}/qelbindConfig.cmake
+  INSTALL_DESTINATION lib/cmake/qelbind)
+write_basic_package_version_file(${kit}/qelbindBasicVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES
-  cmake/qelbindConfig.cmake
+  ${kit}/qelbindConfig.cmake
+  ${kit}/qelbindBasicVersion.cmake
+  cmake/qelbindConfigVersion.cmake
   cmake/QelbindTaskModule.cmake
+  cmake/QelbindArguments.cmake
+  cmake/QelbindTaskDef.cmake
+  cmake/QelbindCheckTaskEntry.cmake
   cmake/QelbindCheckTaskModule.cmake
   cmake/QelbindDllTables.cmake
   cmake/QelbindKernelTrace.cmake
@@ -27,16 +36,15 @@ install(FILES
   cmake/QelbindTraceCompare.cmake
   cmake/QelbindTracedEntries.cmake
   trace/traced_entries.h
-  ${CMAKE_BINARY_DIR}/kit/qelbindConfigVersion.cmake
   DESTINATION lib/cmake/qelbind)
 
-configure_file(cmake/qelbind.pc.in ${CMAKE_BINARY_DIR}/kit/qelbind.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/kit/qelbind.pc DESTINATION lib/pkgconfig)
+configure_file(cmake/qelbind.pc.in ${kit}/qelbind.pc @ONLY)
+install(FILES ${kit}/qelbind.pc DESTINATION lib/pkgconfig)
 
 # The toolchain finds the Wine runner at ../tools/ from itself, here as in
 # the source tree.
 install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
-  DESTINATION share/qelbind/cmake)
+  cmake/toolchain-common.cmake DESTINATION share/qelbind/cmake)
 install(PROGRAMS tools/wine-run DESTINATION share/qelbind/tools)
 install(FILES tools/wine-env DESTINATION share/qelbind/tools)
 

@@ -12,6 +12,7 @@
 # Needs the target qelbind::kerneltrace (the proxy's body) and a toolchain
 # that sets CMAKE_OBJDUMP; both come with find_package(qelbind).
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindArguments.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindTracedEntries.cmake)
 
 # qelbind_link_forwards(<target>): <target> is a DLL whose exports include
@@ -25,18 +26,18 @@ endfunction()
 
 function(qelbind_add_kernel_trace target)
   cmake_parse_arguments(PARSE_ARGV 1 T "" "REAL" "")
-  if(T_UNPARSED_ARGUMENTS OR NOT T_REAL)
-    message(FATAL_ERROR "usage: qelbind_add_kernel_trace(<target> REAL <kernel library>)")
-  endif()
+  qelbind_argument_faults(faults T REQUIRED REAL)
   if(NOT CMAKE_OBJDUMP)
-    message(FATAL_ERROR "qelbind_add_kernel_trace needs objdump: use the kit's toolchain file")
+    list(APPEND faults "it needs objdump: use the kit's toolchain file")
   endif()
   if(NOT CMAKE_CXX_COMPILER_LOADED)
-    message(FATAL_ERROR "qelbind_add_kernel_trace links C++: enable it, as in project(<name> CXX)")
+    list(APPEND faults "it links C++: enable it, as in project(<name> CXX)")
   endif()
   if(NOT TARGET qelbind::kerneltrace)
-    message(FATAL_ERROR "qelbind_add_kernel_trace needs qelbind::kerneltrace: find_package(qelbind) first")
+    list(APPEND faults "it needs qelbind::kerneltrace: find_package(qelbind) first")
   endif()
+  qelbind_stop_on_faults("qelbind_add_kernel_trace(${target})"
+    "qelbind_add_kernel_trace(<target> REAL <kernel library>)" ${faults})
   set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   if(TARGET ${T_REAL})
     set(real $<TARGET_FILE:${T_REAL}>)

@@ -12,24 +12,11 @@
 # changed its golden file reports itself as skipped, since it checked
 # nothing, and says which file it wrote.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindArguments.cmake)
 
 function(qelbind_add_task_test name)
   cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT" "MODULES;ARGS")
-  set(faults "")
-  foreach(word IN LISTS T_UNPARSED_ARGUMENTS)
-    if(word MATCHES "^[A-Z][A-Z_]+$")
-      list(APPEND faults "unknown keyword ${word}")
-    else()
-      list(APPEND faults "unexpected argument ${word}")
-    endif()
-  endforeach()
-  foreach(keyword MODULES SCRIPT EXPECT ARGS)
-    if(keyword IN_LIST T_KEYWORDS_MISSING_VALUES)
-      list(APPEND faults "${keyword} needs a value")
-    elseif(NOT T_${keyword} AND keyword MATCHES "MODULES|SCRIPT")
-      list(APPEND faults "${keyword} is missing")
-    endif()
-  endforeach()
+  qelbind_argument_faults(faults T REQUIRED MODULES SCRIPT)
 
   # Each module is a target defined before this call or a file: a word
   # that is neither is most often a misspelt keyword taken as a module.
@@ -56,18 +43,11 @@ function(qelbind_add_task_test name)
     list(APPEND faults "no emulator to run the host under: configure with the kit's toolchain "
       "file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
   endif()
-  if(faults)
-    list(JOIN faults "; " text)
-    message(FATAL_ERROR "qelbind_add_task_test(${name}): ${text}\nusage: qelbind_add_task_test("
-      "<name> MODULES <target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] "
-      "[ARGS <host argument>...])")
-  endif()
+  qelbind_stop_on_faults("qelbind_add_task_test(${name})" "qelbind_add_task_test(<name> MODULES \
+<target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [ARGS <host argument>...])"
+    ${faults})
 
-  if(TARGET qelbind::qelhost)
-    set(host $<TARGET_FILE:qelbind::qelhost>)
-  else()
-    get_filename_component(host ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../../../bin/qelhost.exe ABSOLUTE)
-  endif()
+  set(host $<TARGET_FILE:qelbind::qelhost>)
   set(golden "")
   if(T_EXPECT)
     get_filename_component(golden ${T_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

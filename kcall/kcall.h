@@ -64,6 +64,19 @@ extern const uint8_t g_monthLengthLeap[12];
 #define KCALL_ANY_ARGUMENTS
 #endif
 
+/* Defines a task's entry, `int32_t __stdcall NAME(void)`, with C linkage in
+ * C and C++ alike, so that its module exports it as _NAME@0:
+ *     QELBIND_TASK_ENTRY(QELMivoPumpMain) { ...; return 0; } */
+#ifdef __cplusplus
+#define QELBIND_TASK_ENTRY(name)                                                                   \
+    extern "C" int32_t __stdcall name(void);                                                       \
+    extern "C" int32_t __stdcall name(void)
+#else
+#define QELBIND_TASK_ENTRY(name)                                                                   \
+    int32_t __stdcall name(void);                                                                  \
+    int32_t __stdcall name(void)
+#endif
+
 /* Fills an 8-byte name field from a NUL-terminated string; reads at most 8
  * bytes of it. Returns 0. */
 int32_t copy_object_name(const char *name, char *field);

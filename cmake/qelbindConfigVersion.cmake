@@ -1,0 +1,10 @@
+# The kit's version, compatible within its major version, and only for the
+# target it is built for: 32-bit x86 Windows, as the kit's toolchain files
+# set up. Any other configure is told which file to use.
+include(${CMAKE_CURRENT_LIST_DIR}/qelbindBasicVersion.cmake)
+if(NOT WIN32 OR NOT CMAKE_SIZEOF_VOID_P STREQUAL "4")
+  get_filename_component(toolchain
+    ${CMAKE_CURRENT_LIST_DIR}/../../../share/qelbind/cmake/toolchain-mingw-i686.cmake ABSOLUTE)
+  set(PACKAGE_VERSION "${PACKAGE_VERSION}, for 32-bit x86 Windows only: configure with -DCMAKE_TOOLCHAIN_FILE=${toolchain}")
+  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+endif()
