@@ -1,14 +1,17 @@
 // A recorded trace made a script by the host (--to-script): what each kind
-// of event becomes, and the traces it refuses.
+// of event becomes, the traces it refuses, and a run recorded through the
+// tracing proxy, replayed.
 #include <windows.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
 #include "tests/host/run_host.h"
+#include "tests/support/journal.h"
 
 namespace {
 
@@ -213,6 +216,64 @@ TEST(ReplayFiles, AMissingTraceIsSaid)
         EXPECT_EQ(run.status, 2u) << args[0];
         EXPECT_EQ(run.err, "no-such-trace.jsonl: cannot read the trace\n") << args[0];
     }
+}
+
+// A run of two tasks recorded through the tracing proxy, as inside the
+// simulator: the proxy's trace, in JSON, in a file.
+std::string record_through_the_proxy()
+{
+    const std::string trace = trace_file("");
+    SetEnvironmentVariableA("QEL_TRACE", trace.c_str());
+    SetEnvironmentVariableA("QEL_TRACE_FORMAT", "json");
+    const std::string script = "answer 2 0 @20 7 8 9\nanswer 7 0 @12 42\n"
+                               "answer 8 0 @12 5\nanswer 8 0 @12 6\n";
+    const HostRun run = run_host({"--kernel", program_folder() + "kernels\\traced\\libqelorkid.dll",
+                                  task("counter.dll"), task("pinger.dll")},
+                                 &script);
+    SetEnvironmentVariableA("QEL_TRACE", nullptr);
+    SetEnvironmentVariableA("QEL_TRACE_FORMAT", nullptr);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    return trace;
+}
+
+// A script's lines by the module part they are in.
+std::map<std::string, std::string> parts_of(const std::string &script)
+{
+    std::map<std::string, std::string> parts;
+    std::string module;
+    for (const std::string &line : lines_of(script)) {
+        if (line.compare(0, 7, "module ") == 0)
+            module = line.substr(7);
+        else if (!module.empty() && !line.empty())
+            parts[module] += line + "\n";
+    }
+    return parts;
+}
+
+TEST(ReplayRoundTrip, TheProxysRecordingBecomesAScriptPerModule)
+{
+    const std::string trace = record_through_the_proxy();
+    const HostRun run = run_host({"--to-script", trace});
+    DeleteFileA(trace.c_str());
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::map<std::string, std::string> expected = {
+        {"counter.dll",
+         R"(expect BKFMivoIntrDisable table=0x00000000 caller="_pIntr_disableFunc" -> 0
+expect BKFMivoIntrEnable table=0x00000000 caller="_pIntr_enableFunc" -> 0
+expect kcall_2 name="Counter" x1=4 idOut=* -> 0 idOut={7, 8, 9}
+expect kcall_7 id={7, 8, 9} x1=100 r1=* -> 0 r1=42
+expect BKFMivoIntrDisable table=0x00000000 caller="_pIntr_disableFunc" -> 0
+expect BKFMivoIntrEnable table=0x00000000 caller="_pIntr_enableFunc" -> 0
+expect internal_OutputDebugString text="counter: word 42\x0a" -> 0
+)"},
+        {"pinger.dll",
+         R"(expect BKFMivoIntrDisable table=0x00000000 caller="_pIntr_disableFunc" -> 0
+expect BKFMivoIntrEnable table=0x00000000 caller="_pIntr_enableFunc" -> 0
+expect kcall_8 x1=1 x2=2 r1=* -> 0 r1=5
+expect kcall_8 x1=3 x2=5 r1=* -> 0 r1=6
+)"}};
+    EXPECT_EQ(parts_of(run.out), expected) << run.out;
 }
 
 } // namespace
