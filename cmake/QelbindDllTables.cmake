@@ -1,6 +1,7 @@
 # Checks a DLL's export and import tables, as QelbindPeExports.cmake reads
-# them, against what a task module may carry: one export at ordinal 1 and
-# nothing imported but Windows' own libraries.
+# them, against what a task module may carry: one export at ordinal 1, in a
+# table of ordinal base 1 and one address slot, and nothing imported but
+# Windows' own libraries.
 
 # Libraries every Windows installation has; a task module may import these.
 set(QELBIND_SYSTEM_DLLS
@@ -38,6 +39,19 @@ function(qelbind_check_task_dll dll objdump export problems_var)
   endif()
   if(exports STREQUAL export AND NOT ordinals STREQUAL "1")
     list(APPEND problems "its export is at ordinal ${ordinals}, not 1")
+  endif()
+  if(NOT pe_UNNAMED STREQUAL "")
+    list(JOIN pe_UNNAMED ", " text)
+    list(APPEND problems "it exports ordinal ${text} by number alone: a task module exports its entry alone")
+  endif()
+  # The table as GNU ld writes it for one export at ordinal 1: base 1, one
+  # address slot per export.
+  if(NOT pe_BASE EQUAL 1)
+    list(APPEND problems "its export table's ordinal base is ${pe_BASE}, not 1")
+  endif()
+  if(NOT pe_EMPTY STREQUAL "") # ordinal 0 is a false value
+    list(JOIN pe_EMPTY ", " text)
+    list(APPEND problems "its export table has an empty address slot at ordinal ${text}: one slot per export")
   endif()
   foreach(import IN LISTS imports)
     qelbind_is_system_dll(${import} system)

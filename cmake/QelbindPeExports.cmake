@@ -6,6 +6,8 @@
 #   <prefix>_KINDS     for each name: CODE (inside an executable section),
 #                      DATA (any other section) or FORWARD:<target>
 #   <prefix>_UNNAMED   ordinals exported without a name
+#   <prefix>_BASE      the table's ordinal base (1 when there is no table)
+#   <prefix>_EMPTY     the ordinals of address slots that hold nothing
 #   <prefix>_IMPORTS   the names of the DLLs it imports from, lower case
 # Stops with an error naming the file when objdump cannot read it.
 cmake_policy(PUSH)
@@ -106,6 +108,20 @@ function(qelbind_read_pe_exports objdump dll prefix)
     endif()
   endforeach()
 
+  # "Number in:" gives the address table's length; objdump lists only the
+  # slots that hold an address.
+  set(empty "")
+  string(REGEX MATCH "Number in:\n\tExport Address Table[\t ]+([0-9a-fA-F]+)" _ "${headers}")
+  if(CMAKE_MATCH_1)
+    math(EXPR last "0x${CMAKE_MATCH_1} - 1")
+    foreach(index RANGE ${last})
+      if(NOT index IN_LIST all_slots OR slot_${index}_rva MATCHES "^0+$")
+        math(EXPR ordinal "${index} + ${base}")
+        list(APPEND empty ${ordinal})
+      endif()
+    endforeach()
+  endif()
+
   string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${headers}")
   set(imports "")
   foreach(line IN LISTS import_lines)
@@ -118,6 +134,8 @@ function(qelbind_read_pe_exports objdump dll prefix)
   set(${prefix}_ORDINALS "${ordinals}" PARENT_SCOPE)
   set(${prefix}_KINDS "${kinds}" PARENT_SCOPE)
   set(${prefix}_UNNAMED "${unnamed}" PARENT_SCOPE)
+  set(${prefix}_BASE "${base}" PARENT_SCOPE)
+  set(${prefix}_EMPTY "${empty}" PARENT_SCOPE)
   set(${prefix}_IMPORTS "${imports}" PARENT_SCOPE)
 endfunction()
 cmake_policy(POP)

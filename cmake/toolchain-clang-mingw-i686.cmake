@@ -12,8 +12,9 @@ set(CMAKE_CXX_COMPILER_TARGET ${triple})
 set(CMAKE_ASM_COMPILER_TARGET ${triple})
 set(CMAKE_AR llvm-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB llvm-ranlib CACHE FILEPATH "")
-set(CMAKE_STRIP llvm-strip CACHE FILEPATH "")
-# Both builds read a DLL's tables with the same tool.
+# Both builds read a DLL's tables with the same tools, which also strip
+# what GNU ld links (below).
+set(CMAKE_STRIP ${triple}-strip CACHE FILEPATH "")
 set(CMAKE_OBJDUMP ${triple}-objdump CACHE FILEPATH "")
 
 # The sysroot keeps the host's own /usr/include and /usr/lib out of the
@@ -37,13 +38,16 @@ list(SORT gcc_dirs COMPARE NATURAL ORDER DESCENDING)
 list(GET gcc_dirs 0 gcc_dir)
 set(cxx_dir ${gcc_dir}/include/c++)
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${cxx_dir} -isystem ${cxx_dir}/${triple} -isystem ${cxx_dir}/backward")
-set(link_flags "-fuse-ld=lld -B${gcc_dir} -L${gcc_dir} -pthread")
+set(link_flags "-B${gcc_dir} -L${gcc_dir} -pthread")
 # lld's MinGW driver has no --push-state: CMake asks the host's ld whether
 # it has, so the answer is given here, and whole archives are linked with
 # --whole-archive ... --no-whole-archive.
 set(_CMAKE_LINKER_PUSHPOP_STATE_SUPPORTED FALSE)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${link_flags}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${link_flags}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld ${link_flags}")
+# DLLs are linked by GNU ld: lld 14 writes every export table with ordinal
+# base 0 and an empty slot 0 before the first export, where GNU ld writes
+# base 1 and one slot per export, as the kit's check wants of a task module.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=bfd ${link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=bfd ${link_flags}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)

@@ -52,8 +52,10 @@ std::string file_bytes(const std::string &path)
 
 // What is wrong with how a run ended ("" when nothing): a documented status,
 // and nothing on standard error but the host's notes and, for a script
-// fault, the one line that names the script.
-std::string judged(const HostRun &run)
+// fault, the one line that names the script. A run whose task may start
+// anywhere in the module's code (a damaged address slot) need not reach a
+// "returned" line: such code may end its thread.
+std::string judged(const HostRun &run, bool taskEnds)
 {
     const std::vector<std::string> notes = lines_of(run.err);
     if (run.status == 2) {
@@ -72,16 +74,17 @@ std::string judged(const HostRun &run)
     if (run.status != 0 && run.status != 3)
         return "status " + std::to_string(run.status);
     static const std::regex ended(R"(_QELMivo\S*Main@0 returned -?\d+\n)");
-    if (run.err.find("qelhost: a task faulted: exception 0x") == std::string::npos &&
+    if (taskEnds && run.err.find("qelhost: a task faulted: exception 0x") == std::string::npos &&
         !std::regex_search(run.out, ended))
         return "a run that neither returned nor faulted";
     return "";
 }
 
-void expect_all_judged(const std::vector<HostRun> &runs, const std::vector<std::string> &inputs)
+void expect_all_judged(const std::vector<HostRun> &runs, const std::vector<std::string> &inputs,
+                       bool taskEnds)
 {
     for (size_t i = 0; i < runs.size(); ++i) {
-        const std::string why = judged(runs[i]);
+        const std::string why = judged(runs[i], taskEnds);
         EXPECT_EQ(why, "") << "case " << i << ", status " << runs[i].status << "\n--- input\n"
                            << inputs[i] << "\n--- stderr\n"
                            << runs[i].err << "--- stdout\n"
@@ -170,7 +173,7 @@ TEST(Fuzz, ScriptsEndWithADocumentedStatusAndTheHostsOwnWords)
         scripts.push_back(fuzzed_script(random, example));
     const std::vector<HostRun> runs = run_all(
         scripts.size(), [&](size_t i) { return run_host({task("mytask_a.dll")}, &scripts[i]); });
-    expect_all_judged(runs, scripts);
+    expect_all_judged(runs, scripts, true);
 }
 
 // Where a PE file holds its export table: the directory's file offset and size.
@@ -238,7 +241,7 @@ TEST(Fuzz, TaskModulesWithADamagedExportTableAreRefusedOrRunNeverCrash)
     }
     const std::vector<HostRun> runs =
         run_all(paths.size(), [&](size_t i) { return run_host({paths[i]}); });
-    expect_all_judged(runs, changes);
+    expect_all_judged(runs, changes, false);
     for (const std::string &path : paths)
         DeleteFileA(path.c_str());
 }
