@@ -4,7 +4,9 @@
 
 #include <stdint.h>
 
+#include "kcall/kcall.h"
+
 // The word that set_module_word and get_module_word keep.
-extern "C" uint32_t g_moduleWord;
+extern "C" QEL_MODULE_GLOBAL uint32_t g_moduleWord;
 
 #endif

@@ -24,27 +24,27 @@ typedef uint32_t (*ClearfpFn)(void);
 typedef int32_t (*CodeConvFn)(int32_t x1, int32_t x2, int32_t x3, int32_t x4);
 
 /* Library handles (HMODULE) and the two kernel table pointers. */
-extern void *g_kernelLib;
-extern void *g_commonLib;
-extern void *g_controlTable;
-extern void *g_systemTable;
+extern QEL_MODULE_GLOBAL void *g_kernelLib;
+extern QEL_MODULE_GLOBAL void *g_commonLib;
+extern QEL_MODULE_GLOBAL void *g_controlTable;
+extern QEL_MODULE_GLOBAL void *g_systemTable;
 
 /* Entry cells: null until their export has been found. */
-extern IntrFn g_pIntrDisable;
-extern IntrFn g_pIntrEnable;
-extern SyscallEntryFn g_pSyscallEntry;
-extern MallocFn g_pMalloc;
-extern PassThroughFn g_pFree;
-extern ReallocFn g_pRealloc;
-extern PamzalgFn g_pPamzalg;
-extern PassThroughFn g_pOutputDebugString;
-extern PassThroughFn g_pLocaltime;
-extern PassThroughFn g_pMktime;
-extern ControlfpFn g_pControlfp;
-extern StatusfpFn g_pStatusfp;
-extern ClearfpFn g_pClearfp;
-extern CodeConvFn g_pEucToWincode;
-extern CodeConvFn g_pWincodeToEuc;
+extern QEL_MODULE_GLOBAL IntrFn g_pIntrDisable;
+extern QEL_MODULE_GLOBAL IntrFn g_pIntrEnable;
+extern QEL_MODULE_GLOBAL SyscallEntryFn g_pSyscallEntry;
+extern QEL_MODULE_GLOBAL MallocFn g_pMalloc;
+extern QEL_MODULE_GLOBAL PassThroughFn g_pFree;
+extern QEL_MODULE_GLOBAL ReallocFn g_pRealloc;
+extern QEL_MODULE_GLOBAL PamzalgFn g_pPamzalg;
+extern QEL_MODULE_GLOBAL PassThroughFn g_pOutputDebugString;
+extern QEL_MODULE_GLOBAL PassThroughFn g_pLocaltime;
+extern QEL_MODULE_GLOBAL PassThroughFn g_pMktime;
+extern QEL_MODULE_GLOBAL ControlfpFn g_pControlfp;
+extern QEL_MODULE_GLOBAL StatusfpFn g_pStatusfp;
+extern QEL_MODULE_GLOBAL ClearfpFn g_pClearfp;
+extern QEL_MODULE_GLOBAL CodeConvFn g_pEucToWincode;
+extern QEL_MODULE_GLOBAL CodeConvFn g_pWincodeToEuc;
 
 /* 0, or the Windows error of the failed load. */
 int32_t load_kernel_library(void);

@@ -46,13 +46,23 @@ typedef struct KernelTime {
     uint32_t milliseconds;
 } KernelTime;
 
+/* The binding's globals live in the task module that links the binding.
+ * clang reads a variable declared elsewhere through a pointer that MinGW's
+ * auto-import could fill from another DLL; marked hidden, each is read
+ * directly, as GCC reads it. On Windows the mark changes nothing else. */
+#if defined(__clang__)
+#define QEL_MODULE_GLOBAL __attribute__((visibility("hidden")))
+#else
+#define QEL_MODULE_GLOBAL
+#endif
+
 /* The calling task; never written. */
-extern const ObjectId g_selfId;
+extern QEL_MODULE_GLOBAL const ObjectId g_selfId;
 /* Result code of the most recent operation that records one. */
-extern int32_t g_lastResult;
+extern QEL_MODULE_GLOBAL int32_t g_lastResult;
 /* Month lengths of a common and of a leap year. */
-extern const uint8_t g_monthLength[12];
-extern const uint8_t g_monthLengthLeap[12];
+extern QEL_MODULE_GLOBAL const uint8_t g_monthLength[12];
+extern QEL_MODULE_GLOBAL const uint8_t g_monthLengthLeap[12];
 
 /* Operations that never read their arguments, or hand them on untouched,
  * take any argument list: (...) where the language has it (C++, C23), else
