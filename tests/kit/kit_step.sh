@@ -6,9 +6,10 @@
 set -e
 toolchain="$KIT/share/qelbind/cmake/$TOOLCHAIN"
 
+# The toolchain file alone: it puts its kit on the package search path.
 configure() { # source folder, build folder
   rm -rf "$2"
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$KIT" >/dev/null
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
 }
 
 case "$1" in
@@ -45,14 +46,14 @@ recorder-user)
 trace-build)
   rm -rf "$WORK/trace"
   cmake -S "$SOURCE_DIR/examples/kerneltrace" -B "$WORK/trace" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_PREFIX_PATH="$KIT" -DREAL_KERNEL="$KIT/bin/kernels/full/libqelorkid.dll" >/dev/null
+        -DREAL_KERNEL="$KIT/bin/kernels/full/libqelorkid.dll" >/dev/null
   cmake --build "$WORK/trace"
   ;;
 trace-configure)
   # The proxy's project configured against the library $2 only.
   build=$(mktemp -d "$WORK/trace-configure.XXXXXX")
   if cmake -S "$SOURCE_DIR/examples/kerneltrace" -B "$build" -G Ninja \
-           -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$KIT" -DREAL_KERNEL="$2" >/dev/null; then
+           -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DREAL_KERNEL="$2" >/dev/null; then
     echo "configured"
   else
     echo "not configured"
@@ -70,6 +71,45 @@ trace-runs)
     "$KIT/bin/qelhost.exe" --script "$SOURCE_DIR/examples/mytask/mytask.script" \
     --kernel "$simulator/libqelorkid.dll" "$WORK/mytask-cmake/libqelmytask.dll"
   cat "$WORK/trace.jsonl"
+  ;;
+refused-configure)
+  # A project of the lines $3... configured for the target $2: the kit's
+  # own toolchain, none (the machine's compiler, with the kit on the search
+  # path), or 64-bit Windows.
+  project=$(mktemp -d "$WORK/refused.XXXXXX")
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(refused C)\n' >"$project/CMakeLists.txt"
+  case "$2" in
+  kit) options="-DCMAKE_TOOLCHAIN_FILE=$toolchain" ;;
+  none) options="-DCMAKE_PREFIX_PATH=$KIT" ;;
+  x86_64) options="-DCMAKE_TOOLCHAIN_FILE=$(dirname "$0")/refusals/toolchain-x86_64.cmake -DCMAKE_PREFIX_PATH=$KIT" ;;
+  esac
+  shift 2
+  printf '%s\n' "$@" >>"$project/CMakeLists.txt"
+  : >"$project/task.c"
+  # shellcheck disable=SC2086 # the options are words
+  if cmake -S "$project" -B "$project/build" -G Ninja $options >/dev/null; then
+    echo "configured"
+  else
+    echo "not configured"
+  fi
+  rm -rf "$project"
+  ;;
+parent)
+  # The project taken in by a parent, configured with the project's own
+  # toolchain file and a build type of the parent's choosing.
+  build="$WORK/parent"
+  rm -rf "$build" "$WORK/parent-install"
+  cmake -S "$(dirname "$0")/parent" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/$TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Debug -DQELJEQRF_SOURCE_DIR="$SOURCE_DIR" >/dev/null
+  cmake --build "$build" --target qelmytask qelhost >/dev/null
+  for folder in bin kit stripped wineprefix; do
+    if [ -e "$build/$folder" ]; then echo "parent: the subproject wrote $build/$folder"; fi
+  done
+  grep "^CMAKE_BUILD_TYPE:\|^BUILD_TESTING:" "$build/CMakeCache.txt"
+  ctest --test-dir "$build" -N | grep "Test *#\|Total Tests"
+  cmake --install "$build" --prefix "$WORK/parent-install" >/dev/null
+  if [ -e "$WORK/parent-install" ]; then echo "parent: the subproject installed files"; fi
+  ctest --test-dir "$build" --output-on-failure -V | grep "returned"
   ;;
 tasks-configure)
   configure "$SOURCE_DIR/tests/kit/tasks" "$WORK/tasks"
