@@ -100,7 +100,7 @@ parent)
   build="$WORK/parent"
   rm -rf "$build" "$WORK/parent-install"
   cmake -S "$(dirname "$0")/parent" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/$TOOLCHAIN" \
-        -DCMAKE_BUILD_TYPE=Debug -DQELJEQRF_SOURCE_DIR="$SOURCE_DIR" >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELJEQRF_SOURCE_DIR="$SOURCE_DIR" >/dev/null
   cmake --build "$build" --target qelmytask qelhost >/dev/null
   for folder in bin kit stripped wineprefix; do
     if [ -e "$build/$folder" ]; then echo "parent: the subproject wrote $build/$folder"; fi
