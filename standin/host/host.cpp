@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "standin/host/replay.h"
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
+#include "standin/host/thread_starts.h"
 #include "standin/recorder/recorder.h"
 #include "trace/catalog.h"
 #include "trace/trace.h"
@@ -169,6 +171,8 @@ int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
 
 int main(int argc, char **argv)
 {
+    // Whatever way the run ends, threads a task started are under way first.
+    atexit(qelhost::wait_for_thread_starts);
     // Lines end in LF alone, as the tracing proxy's do.
     _setmode(_fileno(stdout), _O_BINARY);
     qelhost::Options options;

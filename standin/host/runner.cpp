@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "standin/host/thread_starts.h"
 #include "standin/recorder/recorder.h"
 #include "trace/trace.h"
 
@@ -22,6 +23,7 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.ExceptionAddress)),
             strcmp(origin.module, "?") != 0 ? origin.module : "an unknown module");
     fflush(stderr);
+    wait_for_thread_starts(); // the other tasks' threads, and any they started
     TerminateProcess(GetCurrentProcess(), kNonZero);
     return EXCEPTION_EXECUTE_HANDLER;
 }

@@ -208,6 +208,7 @@ const StatusCase kStatusCases[] = {
     {"worst_of_two", {"task:mytask_a.dll", "task:forty_seven.dll"}, 3, "returned 47"},
     {"faults", {"task:fault.dll"}, 3, "a task faulted: exception 0xc0000005 at 0x"},
     {"faults_beside_another", {"task:mytask_a.dll", "task:fault.dll"}, 3, " in fault.dll"},
+    {"threads_left_running", {"task:threads_left.dll"}, 0, "_QELMivoThreadsLeftMain@0 returned 0"},
     {"without_kernel", {"--no-kernel", "task:mytask_a.dll"}, 3, "returned 2"},
     {"chosen_export", {"--export", "_QELMivoSecondMain@0", "task:two_tasks.dll"}, 3, "returned 47"},
     {"module_missing", {"task:missing.dll"}, 1, "cannot load the task module"},

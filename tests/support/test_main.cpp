@@ -3,7 +3,7 @@
 // by QELTEST_KERNEL (a build under bin/kernels, default "full"; "none" for
 // none) is loaded before any test runs. QELTEST_DLL_DIR names a folder
 // under bin/ that the loader searches for libraries loaded by name. It ends
-// only once every thread it has started is under way (thread_starts.h).
+// only once every thread it has started is under way (standin/host/thread_starts.h).
 #include <windows.h>
 
 #include <stdio.h>
@@ -14,8 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include "standin/host/thread_starts.h"
 #include "tests/support/journal.h"
-#include "tests/support/thread_starts.h"
 #include "tests/support/windows_watch.h"
 
 int main(int argc, char **argv)
@@ -38,6 +38,6 @@ int main(int argc, char **argv)
     }
     qeltest::clear_journal();
     const int failed = RUN_ALL_TESTS();
-    qeltest::wait_for_thread_starts();
+    qelhost::wait_for_thread_starts();
     return failed;
 }

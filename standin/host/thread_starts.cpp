@@ -1,4 +1,4 @@
-#include "tests/support/thread_starts.h"
+#include "standin/host/thread_starts.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 
 #include <set>
 
-namespace qeltest {
+namespace qelhost {
 namespace {
 
 // Neither is ever torn down: a thread may still end while the program's
@@ -40,7 +40,7 @@ void NTAPI note_thread(PVOID /*module*/, DWORD reason, PVOID /*reserved*/)
 // .CRT$XLZ; the loader calls each of them in every new thread once that
 // thread is set up, before the thread's own code runs.
 extern "C" __attribute__((section(".CRT$XLQ"), used))
-const PIMAGE_TLS_CALLBACK qeltest_note_thread = note_thread;
+const PIMAGE_TLS_CALLBACK qelhost_note_thread = note_thread;
 
 // Whether a thread of this process other than the caller is still starting.
 bool one_is_starting()
@@ -66,8 +66,9 @@ bool one_is_starting()
 
 void wait_for_thread_starts()
 {
-    while (one_is_starting())
+    const ULONGLONG giveUp = GetTickCount64() + 5000;
+    while (one_is_starting() && GetTickCount64() < giveUp)
         Sleep(1);
 }
 
-} // namespace qeltest
+} // namespace qelhost
