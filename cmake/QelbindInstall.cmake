@@ -45,7 +45,17 @@ install(FILES ${kit}/qelbind.pc DESTINATION lib/pkgconfig)
 # the source tree.
 install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
   cmake/toolchain-common.cmake DESTINATION share/qelbind/cmake)
-install(PROGRAMS tools/wine-run DESTINATION share/qelbind/tools)
+install(PROGRAMS tools/wine-run tools/task-module DESTINATION share/qelbind/tools)
 install(FILES tools/wine-env DESTINATION share/qelbind/tools)
+install(FILES cmake/task-module.mk DESTINATION share/qelbind/make)
 
 install(PROGRAMS ${QEL_STRIPPED_MODULE} DESTINATION bin/module)
+
+# Templates to copy out of the kit: a task in C and one in C++, each with
+# its CMake project, its Makefile and its script, and the tracing proxy's
+# project.
+install(FILES examples/mytask/CMakeLists.txt examples/mytask/Makefile examples/mytask/mytask.c
+  examples/mytask/mytask.script DESTINATION share/qelbind/examples/mytask)
+install(FILES examples/pump/CMakeLists.txt examples/pump/Makefile examples/pump/pump.cpp
+  examples/pump/pump.script DESTINATION share/qelbind/examples/pump)
+install(FILES examples/kerneltrace/CMakeLists.txt DESTINATION share/qelbind/examples/kerneltrace)

@@ -5,9 +5,8 @@
 #include <hostbind/hostbind.h>
 #include <kcall/kcall.h>
 
-int32_t __stdcall QELMivoMytaskMain(void);
-
-int32_t __stdcall QELMivoMytaskMain(void)
+/* The task's entry, exported by the module as _QELMivoMytaskMain@0. */
+QELBIND_TASK_ENTRY(QELMivoMytaskMain)
 {
     ObjectId mailbox;
     uint32_t word = 0;

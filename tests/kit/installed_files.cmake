@@ -9,7 +9,9 @@ set(expected
   lib/cmake/qelbind/QelbindKernelTrace.cmake
   lib/pkgconfig/qelbind.pc
   share/qelbind/cmake/toolchain-mingw-i686.cmake share/qelbind/tools/wine-run
-  share/qelbind/tools/wine-env
+  share/qelbind/tools/wine-env share/qelbind/tools/task-module
+  share/qelbind/make/task-module.mk
+  share/qelbind/examples/mytask/CMakeLists.txt share/qelbind/examples/pump/CMakeLists.txt
   bin/qelhost.exe bin/qelstandin.dll bin/module/libqeljeqrf.dll
   bin/kernels/full/libqelorkid.dll bin/kernels/no_syscall_entry/libqelorkid.dll
   bin/common/both/libqelcommon.dll bin/common/both/libqelcommonD.dll

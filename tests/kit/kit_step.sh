@@ -18,15 +18,23 @@ install)
   mkdir -p "$WORK"
   cmake --install "$BUILD_DIR" --prefix "$KIT" >/dev/null
   ;;
-example-cmake)
-  configure "$SOURCE_DIR/examples/mytask" "$WORK/mytask-cmake"
-  cmake --build "$WORK/mytask-cmake"
+template)
+  # An installed template copied out of the kit, built with CMake, and its
+  # task test run with ctest: $2 names it.
+  rm -rf "$WORK/$2-src"
+  cp -r "$KIT/share/qelbind/examples/$2" "$WORK/$2-src"
+  configure "$WORK/$2-src" "$WORK/$2-cmake"
+  cmake --build "$WORK/$2-cmake"
+  ctest --test-dir "$WORK/$2-cmake" --output-on-failure
   ;;
-example-make)
-  rm -rf "$WORK/mytask-make"
-  cp -r "$SOURCE_DIR/examples/mytask" "$WORK/mytask-make"
-  PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$WORK/mytask-make"
-  test -f "$WORK/mytask-make/libqelmytask.dll"
+template-make)
+  # The same with make and pkg-config, and the module run in the host:
+  # $2 names the template, $3 its module.
+  rm -rf "$WORK/$2-make"
+  cp -r "$KIT/share/qelbind/examples/$2" "$WORK/$2-make"
+  PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$WORK/$2-make"
+  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --script "$WORK/$2-make/$2.script" \
+    "$WORK/$2-make/$3"
   ;;
 example-runs)
   "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --export _QELMivoMytaskMain@0 \
