@@ -206,6 +206,8 @@ const StatusCase kStatusCases[] = {
     {"returns_0", {"task:mytask_a.dll"}, 0, "_QELMivoMytaskMain@0 returned 0"},
     {"returns_47", {"task:forty_seven.dll"}, 3, "_QELMivoFortySevenMain@0 returned 47"},
     {"worst_of_two", {"task:mytask_a.dll", "task:forty_seven.dll"}, 3, "returned 47"},
+    // Each returns 0 only while the other runs: the tasks run at the same time.
+    {"two_at_once", {"task:together_a.dll", "task:together_b.dll"}, 0, "[together_b.dll "},
     {"faults", {"task:fault.dll"}, 3, "a task faulted: exception 0xc0000005 at 0x"},
     {"faults_beside_another", {"task:mytask_a.dll", "task:fault.dll"}, 3, " in fault.dll"},
     {"threads_left_running", {"task:threads_left.dll"}, 0, "_QELMivoThreadsLeftMain@0 returned 0"},
