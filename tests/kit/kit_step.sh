@@ -27,6 +27,35 @@ template)
   cmake --build "$WORK/$2-cmake"
   ctest --test-dir "$WORK/$2-cmake" --output-on-failure
   ;;
+template-make-mangled)
+  # The C++ template with its entry left without C linkage, made with make.
+  rm -rf "$WORK/mangled-make"
+  cp -r "$KIT/share/qelbind/examples/pump" "$WORK/mangled-make"
+  sed -i 's/^QELBIND_TASK_ENTRY(QELMivoPumpMain)$/int32_t __stdcall QELMivoPumpMain(void)/' "$WORK/mangled-make/pump.cpp"
+  if PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$WORK/mangled-make" CXXFLAGS=-O1; then
+    echo "made"
+  fi
+  ;;
+task-flags)
+  # How the template's task is compiled under the build type $2 (none:
+  # the toolchain's default): its optimisation, debug information and
+  # warnings, from the compile database.
+  rm -rf "$WORK/flags-src"
+  cp -r "$KIT/share/qelbind/examples/mytask" "$WORK/flags-src"
+  build="$WORK/flags-$2"
+  rm -rf "$build"
+  type=""
+  [ "$2" = none ] || type="-DCMAKE_BUILD_TYPE=$2"
+  cmake -S "$WORK/flags-src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $type >/dev/null
+  command=$(grep '"command":.*mytask\.c' "$build/compile_commands.json")
+  for flag in -O -g -Wall -Wextra; do
+    case "$command" in
+    *" $flag"*) printf '%s ' "$flag" ;;
+    esac
+  done
+  echo
+  ;;
 template-make)
   # The same with make and pkg-config, and the module run in the host:
   # $2 names the template, $3 its module.
