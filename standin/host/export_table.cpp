@@ -127,8 +127,9 @@ const BYTE *table_at(const Image &image, const char *what, DWORD rva, DWORD coun
 {
     const BYTE *table = image.at(rva, static_cast<uint64_t>(count) * size);
     if (table == nullptr)
-        error = std::string("its ") + what + " (" + std::to_string(count) + " entries at RVA " +
-                hex(rva) + ") lies outside the module";
+        error = std::string("its ") + what + " (" + std::to_string(count) +
+                (count == 1 ? " entry" : " entries") + " at RVA " + hex(rva) +
+                ") lies outside the module";
     return table;
 }
 
@@ -167,11 +168,15 @@ bool read_exports(HMODULE module, std::vector<Export> &exports, std::string &err
         return false;
     const auto *addresses = reinterpret_cast<const DWORD *>(table_at(
         image, "address table", table->AddressOfFunctions, table->NumberOfFunctions, 4, error));
+    if (addresses == nullptr)
+        return false;
     const auto *names = reinterpret_cast<const DWORD *>(
         table_at(image, "name table", table->AddressOfNames, table->NumberOfNames, 4, error));
+    if (names == nullptr)
+        return false;
     const auto *slots = reinterpret_cast<const WORD *>(table_at(
         image, "ordinal table", table->AddressOfNameOrdinals, table->NumberOfNames, 2, error));
-    if (addresses == nullptr || names == nullptr || slots == nullptr)
+    if (slots == nullptr)
         return false;
 
     const uint64_t forwards = directory->VirtualAddress, forwardsEnd = forwards + directory->Size;

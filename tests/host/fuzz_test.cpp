@@ -2,7 +2,8 @@
 // seeds: scripts mutated from a working one or made of random tokens, and
 // task modules whose export table has bytes changed. Every run ends with
 // one of the documented statuses and the host's own words: never a crash
-// (Wine's "Unhandled ..." and its crash dump), never a hang.
+// (Wine's "Unhandled ..." and its crash dump), never a hang. Each kind of
+// damage to the table is named.
 #include <windows.h>
 
 #include <stdint.h>
@@ -176,66 +177,100 @@ TEST(Fuzz, ScriptsEndWithADocumentedStatusAndTheHostsOwnWords)
     expect_all_judged(runs, scripts, true);
 }
 
-// Where a PE file holds its export table: the directory's file offset and size.
-bool export_table_in_file(const std::string &image, size_t &offset, size_t &size)
-{
-    auto word = [&](size_t at, size_t bytes) {
-        uint32_t value = 0;
-        for (size_t i = 0; i < bytes && at + i < image.size(); ++i)
-            value |= static_cast<uint32_t>(static_cast<unsigned char>(image[at + i])) << (8 * i);
-        return value;
-    };
-    const size_t nt = word(0x3C, 4), sections = nt + 24 + word(nt + 20, 2);
-    const uint32_t rva = word(nt + 24 + 96, 4);
-    size = word(nt + 24 + 100, 4);
-    for (uint32_t i = 0; i < word(nt + 6, 2); ++i) {
-        const size_t header = sections + 40 * i;
-        const uint32_t start = word(header + 12, 4), length = word(header + 8, 4);
-        if (rva >= start && rva - start < length) {
-            offset = word(header + 20, 4) + (rva - start);
-            return size > 0 && offset + size <= image.size();
-        }
-    }
-    return false;
-}
+// A task module's file, read and changed by the fields of its headers.
+class PeFile {
+  public:
+    explicit PeFile(std::string bytes) : bytes_(std::move(bytes)) {}
 
-// A copy of `image` with its export table damaged: bytes changed at random,
-// or one of the directory's words set to a value at an edge.
-std::string damaged(std::mt19937 &random, std::string image, size_t offset, size_t size)
+    const std::string &bytes() const { return bytes_; }
+    uint32_t word(size_t at, size_t size = 4) const
+    {
+        uint32_t value = 0;
+        for (size_t i = 0; i < size && at + i < bytes_.size(); ++i)
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
+        return value;
+    }
+    void set(size_t at, uint32_t value, size_t size = 4)
+    {
+        for (size_t i = 0; i < size; ++i)
+            bytes_[at + i] = static_cast<char>(value >> (8 * i));
+    }
+    // Where the section holding `rva` keeps it in the file; 0 for none.
+    size_t offset_of(uint32_t rva) const
+    {
+        for (uint32_t i = 0; i < word(nt() + 6, 2); ++i) {
+            const size_t header = sections() + 40 * i;
+            const uint32_t start = word(header + 12), length = word(header + 8);
+            if (rva >= start && rva - start < length)
+                return word(header + 20) + (rva - start);
+        }
+        return 0;
+    }
+    uint32_t section_rva(const std::string &name) const
+    {
+        for (uint32_t i = 0; i < word(nt() + 6, 2); ++i)
+            if (bytes_.compare(sections() + 40 * i, name.size() + 1, name.c_str(),
+                               name.size() + 1) == 0)
+                return word(sections() + 40 * i + 12);
+        return 0;
+    }
+    uint32_t export_rva() const { return word(nt() + 24 + 96); }
+    uint32_t export_size() const { return word(nt() + 24 + 100); }
+    // The export directory's fields, by their offset in it.
+    size_t directory(size_t field) const { return offset_of(export_rva()) + field; }
+
+  private:
+    size_t nt() const { return word(0x3C); }
+    size_t sections() const { return nt() + 24 + word(nt() + 20, 2); }
+
+    std::string bytes_;
+};
+
+// Fields of the export directory.
+const size_t kNumberOfFunctions = 20, kNumberOfNames = 24, kAddressOfFunctions = 28,
+             kAddressOfNames = 32, kAddressOfNameOrdinals = 36;
+
+// A copy of the module with its export table damaged: bytes changed at
+// random, or one of the directory's words set to a value at an edge.
+std::string damaged(std::mt19937 &random, PeFile file)
 {
     static const uint32_t kEdges[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000};
     if (below(random, 3) == 0) {
-        const size_t field = offset + 12 + 4 * below(random, 7); // Name .. AddressOfNameOrdinals
+        const size_t field =
+            file.directory(12 + 4 * below(random, 7)); // Name .. AddressOfNameOrdinals
         uint32_t value = kEdges[below(random, sizeof kEdges / sizeof *kEdges)];
         if (below(random, 2) == 0)
             value = random();
-        for (int i = 0; i < 4; ++i)
-            image[field + i] = static_cast<char>(value >> (8 * i));
-        return image;
+        file.set(field, value);
+        return file.bytes();
     }
     for (uint32_t n = 1 + below(random, 4); n > 0; --n)
-        image[offset + below(random, static_cast<uint32_t>(size))] =
-            static_cast<char>(below(random, 256));
-    return image;
+        file.set(file.directory(below(random, file.export_size())), below(random, 256), 1);
+    return file.bytes();
+}
+
+std::string temp_module(const std::string &name)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    return std::string(folder) + name + ".dll";
 }
 
 TEST(Fuzz, TaskModulesWithADamagedExportTableAreRefusedOrRunNeverCrash)
 {
-    const std::string image = file_bytes(task("mytask_a.dll"));
-    size_t offset = 0, size = 0;
-    ASSERT_TRUE(export_table_in_file(image, offset, size));
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
+    const PeFile module(file_bytes(task("mytask_a.dll")));
+    ASSERT_NE(module.offset_of(module.export_rva()), 0u);
     std::mt19937 random(1224);
     std::vector<std::string> paths, changes;
     for (int i = 0; i < 300; ++i) {
-        const std::string copy = damaged(random, image, offset, size);
+        const std::string copy = damaged(random, module);
         std::string change;
-        for (size_t at = offset; at < offset + size; ++at)
-            if (copy[at] != image[at])
-                change += "byte " + std::to_string(at - offset) + " of the export table: " +
-                          std::to_string(static_cast<unsigned char>(copy[at])) + "\n";
-        paths.push_back(std::string(folder) + "qelfuzz" + std::to_string(i) + ".dll");
+        for (size_t at = 0; at < copy.size(); ++at)
+            if (copy[at] != module.bytes()[at])
+                change += "byte " + std::to_string(at) +
+                          " of the file: " + std::to_string(static_cast<unsigned char>(copy[at])) +
+                          "\n";
+        paths.push_back(temp_module("qelfuzz" + std::to_string(i)));
         std::ofstream(paths.back(), std::ios::binary) << copy;
         changes.push_back(change);
     }
@@ -244,6 +279,73 @@ TEST(Fuzz, TaskModulesWithADamagedExportTableAreRefusedOrRunNeverCrash)
     expect_all_judged(runs, changes, false);
     for (const std::string &path : paths)
         DeleteFileA(path.c_str());
+}
+
+struct Damage {
+    const char *label;
+    std::function<void(PeFile &)> change;
+    std::string says; // after "qelhost: <module> "
+};
+
+// The one export's slot in the address table, and its name's entry.
+size_t first_address(const PeFile &file)
+{
+    return file.offset_of(file.word(file.directory(kAddressOfFunctions)));
+}
+
+size_t first_name(const PeFile &file)
+{
+    return file.offset_of(file.word(file.directory(kAddressOfNames)));
+}
+
+TEST(DamagedExportTable, EachFaultIsNamedAndNothingRuns)
+{
+    const PeFile module(file_bytes(task("mytask_a.dll")));
+    const uint32_t dataRva = module.section_rva(".data");
+    ASSERT_NE(dataRva, 0u);
+    const Damage damages[] = {
+        {"names_past_the_image", [](PeFile &f) { f.set(f.directory(kNumberOfNames), 0x40000000); },
+         "has a damaged export table: its name table (1073741824 entries at RVA "},
+        {"addresses_outside",
+         [](PeFile &f) { f.set(f.directory(kAddressOfFunctions), 0xFFFFFFF0); },
+         "has a damaged export table: its address table (1 entry at RVA 0xfffffff0) lies outside "
+         "the module"},
+        {"ordinals_outside",
+         [](PeFile &f) { f.set(f.directory(kAddressOfNameOrdinals), 0x7FFFFFFF); },
+         "has a damaged export table: its ordinal table (1 entry at RVA 0x7fffffff) lies outside "
+         "the module"},
+        {"name_outside", [](PeFile &f) { f.set(first_name(f), 0x00FFFFF0); },
+         "has a damaged export table: its name 0 (at RVA 0xfffff0) lies outside the module"},
+        {"slot_past_the_table",
+         [](PeFile &f) { f.set(f.offset_of(f.word(f.directory(kAddressOfNameOrdinals))), 5, 2); },
+         "has a damaged export table: its name _QELMivoMytaskMain@0 is given slot 5 of an address "
+         "table of 1"},
+        {"address_outside", [](PeFile &f) { f.set(first_address(f), 0x7FFFFFFF); },
+         "has a damaged export table: its export _QELMivoMytaskMain@0 has the address RVA "
+         "0x7fffffff, outside the module"},
+        {"forwarded_to_no_module", [](PeFile &f) { f.set(first_address(f), f.export_rva() + 40); },
+         "has a damaged export table: its export _QELMivoMytaskMain@0 is forwarded by a text "
+         "that is not MODULE.NAME"},
+        {"address_in_data", [dataRva](PeFile &f) { f.set(first_address(f), dataRva); },
+         "exports _QELMivoMytaskMain@0 as data, not as code to run"},
+    };
+    std::vector<std::string> paths;
+    for (const Damage &d : damages) {
+        PeFile copy = module;
+        d.change(copy);
+        paths.push_back(temp_module(std::string("qeldamaged_") + d.label));
+        std::ofstream(paths.back(), std::ios::binary) << copy.bytes();
+    }
+    const std::vector<HostRun> runs =
+        run_all(paths.size(), [&](size_t i) { return run_host({paths[i]}); });
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(damages[i].label);
+        EXPECT_EQ(runs[i].status, 1u);
+        EXPECT_THAT(runs[i].err,
+                    testing::HasSubstr("qelhost: " + paths[i] + " " + damages[i].says));
+        EXPECT_EQ(runs[i].out, "") << "nothing runs";
+        DeleteFileA(paths[i].c_str());
+    }
 }
 
 } // namespace
