@@ -227,8 +227,8 @@ class PeFile {
 };
 
 // Fields of the export directory.
-const size_t kNumberOfFunctions = 20, kNumberOfNames = 24, kAddressOfFunctions = 28,
-             kAddressOfNames = 32, kAddressOfNameOrdinals = 36;
+const size_t kNumberOfNames = 24, kAddressOfFunctions = 28, kAddressOfNames = 32,
+             kAddressOfNameOrdinals = 36;
 
 // A copy of the module with its export table damaged: bytes changed at
 // random, or one of the directory's words set to a value at an edge.
