@@ -117,7 +117,7 @@ refused-configure)
   printf 'cmake_minimum_required(VERSION 3.25)\nproject(refused C)\n' >"$project/CMakeLists.txt"
   case "$2" in
   kit) options="-DCMAKE_TOOLCHAIN_FILE=$toolchain" ;;
-  none) options="-DCMAKE_PREFIX_PATH=$KIT" ;;
+  none) options="-DCMAKE_PREFIX_PATH=$KIT -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY" ;;
   x86_64) options="-DCMAKE_TOOLCHAIN_FILE=$(dirname "$0")/refusals/toolchain-x86_64.cmake -DCMAKE_PREFIX_PATH=$KIT" ;;
   esac
   shift 2
