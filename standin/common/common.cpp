@@ -13,10 +13,12 @@ int32_t conversion(const void *caller, const char *entry, int32_t x1, int32_t x2
                    int32_t x4)
 {
     standin_note("%s %s %d %d %d %d", entry, STANDIN_COMMON_NAME, x1, x2, x3, x4);
-    const int32_t result = static_cast<int32_t>(standin_return_or(entry, STANDIN_COMMON_TAG));
     const uint32_t args[] = {static_cast<uint32_t>(x1), static_cast<uint32_t>(x2),
                              static_cast<uint32_t>(x3), static_cast<uint32_t>(x4)};
+    const int32_t result =
+        static_cast<int32_t>(standin_entry_result(caller, entry, args, 4, STANDIN_COMMON_TAG));
     standin_trace_entry(caller, entry, args, 4, static_cast<uint32_t>(result));
+    standin_call_done();
     return result;
 }
 

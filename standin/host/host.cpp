@@ -1,13 +1,17 @@
 // Stand-in simulator host: has the kernel library loaded, as the real host
-// does, loads task modules, answers their kernel calls from a script and
-// traces every call they make while each runs on a thread of its own.
+// does, loads task modules, answers their kernel calls from a script,
+// checks them against its expectations and traces every call they make
+// while each runs on a thread of its own.
 //
-//   qelhost [--export NAME] [--script FILE] [--json] [--no-kernel | --kernel PATH] MODULE.dll...
+//   qelhost [--export NAME] [--script FILE] [--strict] [--json] [-o FILE]
+//           [--no-kernel | --kernel PATH] MODULE.dll...
 //   qelhost --layout N|all
 //
-// Exit status: 0 when every export returned 0, 3 when one returned anything
-// else or faulted, 1 when a library cannot be loaded or lacks its export (or has it
-// as data), 2 for a usage or script fault (nothing runs then).
+// Exit status: 0 when every export returned 0 and the script's checks
+// held, 4 when they did not, 3 when an export returned anything else,
+// faulted or ended its thread, 1 when a library cannot be loaded or lacks
+// its export (or has it as data), 2 for a usage or script fault (nothing
+// runs then).
 #include <windows.h>
 
 #include <fcntl.h>
@@ -15,22 +19,25 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "standin/host/checker.h"
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
+#include "standin/host/files.h"
+#include "standin/host/load_failure.h"
 #include "standin/host/options.h"
 #include "standin/host/replay.h"
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
+#include "standin/host/services.h"
 #include "standin/host/thread_starts.h"
 #include "standin/recorder/recorder.h"
 #include "trace/catalog.h"
 #include "trace/trace.h"
 
 using qelhost::kAllZero;
+using qelhost::kCheckFailed;
 using qelhost::kLoadFault;
 using qelhost::kNonZero;
 using qelhost::kUsageFault;
@@ -64,7 +71,8 @@ int show_layout(const std::string &which)
     int32_t call = 0;
     std::string error;
     if (!qelhost::read_call_number(which, call, error))
-        return usage_fault("--layout " + which + ": " + error);
+        return usage_fault("--layout " + which + ": " + error +
+                           " (qelhost --layout all shows every call)");
     qeltrace_print_layout(stdout, call);
     return kAllZero;
 }
@@ -78,16 +86,9 @@ std::string full_path(const std::string &path)
     return length > 0 && length < sizeof full ? std::string(full, length) : path;
 }
 
-bool read_file(const std::string &path, std::string &text)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
-}
+// Scripts are small: a larger file is a mistake, such as a device's name.
+const uint64_t kScriptLimit = 16u << 20;
+const uint64_t kTraceLimit = 256u << 20;
 
 // The script that replays a recorded run, what it cannot replay said on
 // standard error.
@@ -96,8 +97,8 @@ bool replay_script(const std::string &trace, std::string &script)
     std::string text;
     std::string error;
     std::vector<std::string> notes;
-    if (!read_file(trace, text)) {
-        fprintf(stderr, "%s: cannot read the trace\n", trace.c_str());
+    if (!qelhost::read_file(trace, kTraceLimit, text, error)) {
+        fprintf(stderr, "%s: cannot read the trace: %s\n", trace.c_str(), error.c_str());
         return false;
     }
     if (!qelhost::script_from_trace(trace, text, script, notes, error)) {
@@ -128,30 +129,56 @@ void say_if_proxy()
             path);
 }
 
-// The kernel library first, then every module and its export.
-int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
+// The name the task module loads its kernel library by.
+const char kKernelName[] = "libqelorkid.dll";
+
+std::string base_name(const std::string &path)
 {
-    if (options.withKernel) {
-        const std::string kernel = options.kernel.empty()
-                                       ? own_folder() + "kernels\\full\\libqelorkid.dll"
-                                       : full_path(options.kernel);
-        const bool realLoaded = GetModuleHandleA(kRealKernel) != nullptr;
-        if (LoadLibraryA(kernel.c_str()) == nullptr) {
-            fprintf(stderr, "qelhost: cannot load the kernel library %s (error %lu)\n",
-                    kernel.c_str(), GetLastError());
-            return kLoadFault;
-        }
-        fprintf(stderr, "qelhost: kernel library %s\n", kernel.c_str());
-        if (!realLoaded)
-            say_if_proxy();
-    } else {
+    return path.substr(path.find_last_of("\\/:") + 1);
+}
+
+// The kernel library, refused unless it is one the task module can use.
+int load_kernel(const qelhost::Options &options)
+{
+    if (!options.withKernel) {
         fprintf(stderr, "qelhost: no kernel library\n");
+        return kAllZero;
     }
+    const std::string kernel = options.kernel.empty()
+                                   ? own_folder() + "kernels\\full\\" + kKernelName
+                                   : full_path(options.kernel);
+    const std::string name = base_name(kernel);
+    auto refuse = [&](const std::string &why) {
+        fprintf(stderr, "qelhost: cannot load the kernel library %s: %s\n", kernel.c_str(),
+                why.c_str());
+        return kLoadFault;
+    };
+    if (GetFileAttributesA(qelhost::file_path(kernel).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return refuse("no such file");
+    if (_stricmp(name.c_str(), kKernelName) != 0)
+        return refuse(std::string("it is named ") + name + ", but the task module loads its " +
+                      "kernel library by the name " + kKernelName);
+    const bool realLoaded = GetModuleHandleA(kRealKernel) != nullptr;
+    HMODULE library = LoadLibraryA(kernel.c_str());
+    if (library == nullptr)
+        return refuse(qelhost::why_not_loaded(kernel, GetLastError()));
+    if (GetProcAddress(library, "syscall_entry") == nullptr)
+        return refuse("it has no syscall_entry, so it is no kernel library");
+    fprintf(stderr, "qelhost: kernel library %s\n", kernel.c_str());
+    if (!realLoaded)
+        say_if_proxy();
+    return kAllZero;
+}
+
+// Every module and its export.
+int load_modules(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
+{
     for (const std::string &module : options.modules) {
         HMODULE handle = LoadLibraryA(full_path(module).c_str());
         if (handle == nullptr) {
-            fprintf(stderr, "qelhost: cannot load the task module %s (error %lu)\n", module.c_str(),
-                    GetLastError());
+            const DWORD error = GetLastError();
+            fprintf(stderr, "qelhost: cannot load the task module %s: %s\n", module.c_str(),
+                    qelhost::why_not_loaded(full_path(module), error).c_str());
             return kLoadFault;
         }
         std::string error;
@@ -165,6 +192,18 @@ int load(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
         tasks.push_back(task);
     }
     return kAllZero;
+}
+
+// The trace's destination: standard output, or the file named by -o.
+FILE *open_output(const std::string &path)
+{
+    if (path.empty())
+        return stdout;
+    FILE *out = fopen(qelhost::file_path(path).c_str(), "wb");
+    if (out == nullptr)
+        fprintf(stderr, "qelhost: cannot write the trace to %s (error %lu)\n", path.c_str(),
+                GetLastError());
+    return out;
 }
 
 } // namespace
@@ -195,6 +234,8 @@ int main(int argc, char **argv)
     }
 
     qelhost::Script script;
+    qelhost::Part common;
+    script.parts.push_back(common);
     if (!options.script.empty() || !options.replay.empty()) {
         std::string text;
         std::string name = options.script;
@@ -202,8 +243,9 @@ int main(int argc, char **argv)
             if (!replay_script(options.replay, text))
                 return kUsageFault;
             name = options.replay + " (replayed)";
-        } else if (!read_file(options.script, text)) {
-            fprintf(stderr, "%s: cannot read the script\n", options.script.c_str());
+        } else if (!qelhost::read_file(options.script, kScriptLimit, text, error)) {
+            fprintf(stderr, "%s: cannot read the script: %s\n", options.script.c_str(),
+                    error.c_str());
             return kUsageFault;
         }
         if (!qelhost::read_script(name, text, script, error)) {
@@ -211,24 +253,36 @@ int main(int argc, char **argv)
             return kUsageFault;
         }
     }
+    FILE *out = open_output(options.output);
+    if (out == nullptr)
+        return kUsageFault;
 
     // The stand-in common libraries, where the module looks for them by name.
     SetDllDirectoryA((own_folder() + "common\\both").c_str());
+    if (const int status = load_kernel(options))
+        return status;
+    // The trace and the script are in place before the modules load, for
+    // what their DllMain asks.
+    standin_set_recording(0); // the trace is the host's record: no journal to grow
+    standin_trace_to(out, options.json);
+    qelhost::report_to(out, options.json);
+    qelhost::start_checks(script, options.strict);
+    qelhost::watch_faults();
     std::vector<qelhost::Task> tasks;
-    if (const int status = load(options, tasks))
+    if (const int status = load_modules(options, tasks))
         return status;
 
-    standin_set_recording(0); // the trace is the host's record: no journal to grow
-    standin_trace_to(stdout, options.json);
-    qelhost::apply_script(script);
     if (!qelhost::run_together(tasks)) {
         fprintf(stderr, "qelhost: cannot start the task threads (error %lu)\n", GetLastError());
         return kLoadFault;
     }
-    standin_trace_unused_answers();
-    fflush(stdout);
+    const bool checksFailed = qelhost::finish_checks();
+    qelhost::report_leaks();
+    fflush(out);
+    if (checksFailed)
+        return kCheckFailed;
     for (const qelhost::Task &task : tasks)
-        if (task.result != 0)
+        if (!task.returned || task.result != 0)
             return kNonZero;
     return kAllZero;
 }

@@ -4,31 +4,85 @@
 
 namespace qelhost {
 
-const char kUsage[] = "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--json]\n"
-                      "               [--no-kernel | --kernel PATH] MODULE.dll...\n"
-                      "       qelhost --to-script TRACE\n"
-                      "       qelhost --layout N|all\n"
-                      "       qelhost --help\n";
+const char kUsage[] =
+    "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict] [--json]\n"
+    "               [-o FILE] [--no-kernel | --kernel PATH] MODULE.dll...\n"
+    "       qelhost --to-script TRACE\n"
+    "       qelhost --layout N|all\n"
+    "       qelhost --help\n";
 
 namespace {
 
-// The value of an option that takes one, given once.
-bool value_of(int argc, char **argv, int &i, std::string &value, std::string &error)
+struct Flag {
+    const char *name;
+    const char *alias;
+    bool Options::*flag;
+};
+
+struct Valued {
+    const char *name;
+    const char *alias;
+    std::string Options::*value;
+};
+
+const Flag kFlags[] = {
+    {"--json", nullptr, &Options::json},
+    {"--strict", nullptr, &Options::strict},
+    {"--help", "-h", &Options::help},
+};
+
+const Valued kValued[] = {
+    {"--export", nullptr, &Options::exportName}, {"--script", nullptr, &Options::script},
+    {"--replay", nullptr, &Options::replay},     {"--to-script", nullptr, &Options::toScript},
+    {"--kernel", nullptr, &Options::kernel},     {"--layout", nullptr, &Options::layout},
+    {"--output", "-o", &Options::output},
+};
+
+bool is(const char *arg, const char *name, const char *alias)
 {
-    const char *option = argv[i];
-    if (i + 1 >= argc) {
-        error = std::string(option) + " needs a value";
-        return false;
+    return strcmp(arg, name) == 0 || (alias && strcmp(arg, alias) == 0);
+}
+
+// One option: false with the reason when it is given twice, or lacks its
+// value; `known` false when `arg` is no option of these.
+bool read_one(int argc, char **argv, int &i, Options &options, bool &known, std::string &error)
+{
+    const char *arg = argv[i];
+    known = true;
+    for (const Flag &flag : kFlags) {
+        if (!is(arg, flag.name, flag.alias))
+            continue;
+        if (options.*flag.flag) {
+            error = std::string(flag.name) + " given twice";
+            return false;
+        }
+        options.*flag.flag = true;
+        return true;
     }
-    if (!value.empty()) {
-        error = std::string(option) + " given twice";
-        return false;
+    if (strcmp(arg, "--no-kernel") == 0) {
+        if (!options.withKernel) {
+            error = "--no-kernel given twice";
+            return false;
+        }
+        options.withKernel = false;
+        return true;
     }
-    value = argv[++i];
-    if (value.empty()) {
-        error = std::string(option) + " needs a value";
-        return false;
+    for (const Valued &valued : kValued) {
+        if (!is(arg, valued.name, valued.alias))
+            continue;
+        std::string &value = options.*valued.value;
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            error = std::string(valued.name) + " needs a value";
+            return false;
+        }
+        if (!value.empty()) {
+            error = std::string(valued.name) + " given twice";
+            return false;
+        }
+        value = argv[++i];
+        return true;
     }
+    known = false;
     return true;
 }
 
@@ -36,38 +90,21 @@ bool value_of(int argc, char **argv, int &i, std::string &value, std::string &er
 
 bool read_options(int argc, char **argv, Options &options, std::string &error)
 {
-    bool noKernel = false;
     for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        bool ok = true;
-        if (strcmp(arg, "--export") == 0)
-            ok = value_of(argc, argv, i, options.exportName, error);
-        else if (strcmp(arg, "--script") == 0)
-            ok = value_of(argc, argv, i, options.script, error);
-        else if (strcmp(arg, "--replay") == 0)
-            ok = value_of(argc, argv, i, options.replay, error);
-        else if (strcmp(arg, "--to-script") == 0)
-            ok = value_of(argc, argv, i, options.toScript, error);
-        else if (strcmp(arg, "--kernel") == 0)
-            ok = value_of(argc, argv, i, options.kernel, error);
-        else if (strcmp(arg, "--layout") == 0)
-            ok = value_of(argc, argv, i, options.layout, error);
-        else if (strcmp(arg, "--json") == 0)
-            options.json = true;
-        else if (strcmp(arg, "--no-kernel") == 0)
-            noKernel = true;
-        else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
-            options.help = true;
-        else if (arg[0] == '-') {
-            error = std::string("unknown option ") + arg;
-            ok = false;
-        } else
-            options.modules.push_back(arg);
-        if (!ok)
+        bool known = false;
+        if (!read_one(argc, argv, i, options, known, error))
             return false;
+        if (known)
+            continue;
+        if (argv[i][0] == '-') {
+            error = std::string("unknown option ") + argv[i];
+            return false;
+        }
+        options.modules.push_back(argv[i]);
     }
-    options.withKernel = !noKernel;
-    if (noKernel && !options.kernel.empty())
+    if (options.help)
+        return true;
+    if (!options.withKernel && !options.kernel.empty())
         error = "--no-kernel and --kernel exclude each other";
     else if (!options.layout.empty() && !options.modules.empty())
         error = "--layout shows a layout and runs nothing: give it no module";
@@ -75,8 +112,7 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
         error = "--to-script writes a script and runs nothing: give it no module";
     else if (!options.replay.empty() && !options.script.empty())
         error = "--replay and --script exclude each other";
-    else if (options.layout.empty() && options.toScript.empty() && options.modules.empty() &&
-             !options.help)
+    else if (options.layout.empty() && options.toScript.empty() && options.modules.empty())
         error = "no task module given";
     return error.empty();
 }

@@ -14,7 +14,9 @@ struct Options {
     std::string script;
     std::string replay;   // "" : none; a trace whose run is replayed
     std::string toScript; // "" : none; a trace to make a script of
+    std::string output;   // "" : standard output
     bool json = false;
+    bool strict = false;
     bool withKernel = true;
     std::string kernel; // "" : the full stand-in beside the host
     std::string layout; // "" : none; a call number or "all"

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "standin/host/checker.h"
+#include "standin/host/report.h"
 #include "standin/host/thread_starts.h"
 #include "standin/recorder/recorder.h"
 #include "trace/trace.h"
@@ -11,17 +13,83 @@ namespace qelhost {
 
 namespace {
 
+const char *exception_name(DWORD code)
+{
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+        return "access violation";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        return "integer division by zero";
+    case EXCEPTION_INT_OVERFLOW:
+        return "integer overflow";
+    case EXCEPTION_STACK_OVERFLOW:
+        return "stack overflow";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+        return "illegal instruction";
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return "privileged instruction";
+    case EXCEPTION_BREAKPOINT:
+        return "breakpoint";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        return "array bounds exceeded";
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+        return "misaligned data";
+    case EXCEPTION_IN_PAGE_ERROR:
+        return "page not readable";
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK:
+        return "floating-point exception";
+    default:
+        return "exception";
+    }
+}
+
+// "fault.dll+0x135a", or the bare address outside every module.
+std::string where(const void *address, const QelOrigin &origin)
+{
+    char text[MAX_PATH + 32];
+    HMODULE module = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module) &&
+        strcmp(origin.module, "?") != 0)
+        snprintf(text, sizeof text, "%s+0x%x", origin.module,
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) -
+                                       reinterpret_cast<uintptr_t>(module)));
+    else
+        snprintf(text, sizeof text, "0x%08x (in no module)",
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+    return text;
+}
+
 // A task that faults ends the run as a failed task does, saying where.
 LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
 {
     const EXCEPTION_RECORD &record = *fault->ExceptionRecord;
     QelOrigin origin;
     qeltrace_origin_of(record.ExceptionAddress, &origin);
-    fflush(stdout);
-    fprintf(stderr, "qelhost: a task faulted: exception 0x%08lx at 0x%08x in %s\n",
-            record.ExceptionCode,
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(record.ExceptionAddress)),
-            strcmp(origin.module, "?") != 0 ? origin.module : "an unknown module");
+    char code[16];
+    snprintf(code, sizeof code, "0x%08lx", record.ExceptionCode);
+    const std::string at = where(record.ExceptionAddress, origin);
+    std::string text = std::string("exception ") + code + " (" +
+                       exception_name(record.ExceptionCode) + ") at " + at;
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"code", json_string(code)},
+        {"exception", json_string(exception_name(record.ExceptionCode))},
+        {"at", json_string(at)}};
+    Shown call;
+    if (!call_in_progress(call).empty()) {
+        text += ", during " + call.text;
+        members.push_back({"during", call.json});
+    }
+    report(&origin, "fault", text, members);
+    fflush(nullptr);
+    fprintf(stderr, "qelhost: a task faulted: %s\n", text.c_str());
     fflush(stderr);
     wait_for_thread_starts(); // the other tasks' threads, and any they started
     TerminateProcess(GetCurrentProcess(), kNonZero);
@@ -32,9 +100,23 @@ DWORD WINAPI run_task(void *parameter)
 {
     Task &task = *static_cast<Task *>(parameter);
     task.result = task.entry();
+    task.returned = true;
     standin_trace_result(reinterpret_cast<const void *>(task.entry), task.exportName.c_str(),
                          task.result);
     return 0;
+}
+
+void report_ended(const Task &task, HANDLE thread)
+{
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    QelOrigin origin;
+    qeltrace_origin_of(reinterpret_cast<const void *>(task.entry), &origin);
+    origin.thread = GetThreadId(thread);
+    report(&origin, "ended",
+           task.exportName + " ended its thread (exit code " + std::to_string(code) +
+               ") without returning",
+           {{"name", json_string(task.exportName)}, {"exit_code", std::to_string(code)}});
 }
 
 } // namespace
@@ -50,14 +132,20 @@ bool run_together(std::vector<Task> &tasks)
             return false;
         threads.push_back(thread);
     }
-    SetUnhandledExceptionFilter(report_fault);
     for (HANDLE thread : threads)
         ResumeThread(thread);
-    for (HANDLE thread : threads) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
+    for (size_t i = 0; i < threads.size(); ++i) {
+        WaitForSingleObject(threads[i], INFINITE);
+        if (!tasks[i].returned)
+            report_ended(tasks[i], threads[i]);
+        CloseHandle(threads[i]);
     }
     return true;
+}
+
+void watch_faults()
+{
+    SetUnhandledExceptionFilter(report_fault);
 }
 
 } // namespace qelhost

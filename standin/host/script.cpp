@@ -2,10 +2,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-#include "standin/recorder/recorder.h"
+#include "trace/arguments.h"
 #include "trace/catalog.h"
-#include "trace/trace.h"
+#include "trace/entries.h"
 
 namespace qelhost {
 
@@ -15,22 +16,9 @@ struct Fault {
     std::string message;
 };
 
-std::vector<std::string> tokens_of(const std::string &line)
+bool is_space(char c)
 {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (char c : line.substr(0, line.find('#'))) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
-            if (!token.empty())
-                tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty())
-        tokens.push_back(token);
-    return tokens;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // A token as a message shows it: bytes outside printable ASCII escaped,
@@ -48,6 +36,52 @@ std::string shown(const std::string &token)
         }
     }
     return "'" + out + (token.size() > 40 ? "...'" : "'");
+}
+
+// The line's tokens: white space separates them but within "..." and
+// {...}; `#` outside those starts a comment. `content` is the line without
+// its comment and outer white space.
+std::vector<std::string> tokens_of(const std::string &line, std::string &content)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    char closing = 0; // the quote or brace being read
+    size_t end = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\0')
+            throw Fault{"a NUL byte in " + shown(token + line.substr(i, 8))};
+        if (closing == '"' && c == '\\' && i + 1 < line.size()) {
+            token += c;
+            token += line[++i];
+            continue;
+        }
+        if (closing) {
+            token += c;
+            closing = c == closing ? 0 : closing;
+            end = i + 1;
+            continue;
+        }
+        if (c == '#')
+            break;
+        if (is_space(c)) {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+            continue;
+        }
+        if (c == '"' || c == '{')
+            closing = c == '"' ? '"' : '}';
+        token += c;
+        end = i + 1;
+    }
+    if (closing)
+        throw Fault{std::string("no closing ") + closing + " in " + shown(token)};
+    if (!token.empty())
+        tokens.push_back(token);
+    const size_t first = line.find_first_not_of(" \t\r\v\f");
+    content = first < end ? line.substr(first, end - first) : "";
+    return tokens;
 }
 
 bool is_digits(const std::string &text, size_t from, const char *digits)
@@ -74,13 +108,111 @@ uint32_t number(const std::string &text)
     return static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
 }
 
+int32_t code_of(const std::string &text)
+{
+    return static_cast<int32_t>(number(text));
+}
+
 const QelCall &call_numbered(const std::string &text)
 {
-    const int32_t call = static_cast<int32_t>(number(text));
-    const QelCall *found = qel_catalog_find(call);
+    const uint32_t word = number(text);
+    const QelCall *found = qel_catalog_find(static_cast<int32_t>(word));
     if (found == nullptr)
-        throw Fault{"no call has number " + std::to_string(call)};
+        throw Fault{"no call has number " + text};
     return *found;
+}
+
+// The bytes of a "..." string: \" \\ and \xNN stand for one byte each.
+std::string text_of(const std::string &quoted)
+{
+    std::string text;
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+        if (quoted[i] != '\\') {
+            text += quoted[i];
+        } else if (quoted[i + 1] == 'x' && i + 3 < quoted.size() - 1 &&
+                   is_digits(quoted.substr(i + 2, 2), 0, "0123456789abcdefABCDEF")) {
+            text += static_cast<char>(strtoul(quoted.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else if (quoted[i + 1] == '"' || quoted[i + 1] == '\\') {
+            text += quoted[++i];
+        } else {
+            throw Fault{"unknown escape in " + shown(quoted) + " (\\\" \\\\ and \\xNN are known)"};
+        }
+    }
+    return text;
+}
+
+Pattern pattern_of(const std::string &text)
+{
+    Pattern value;
+    if (text == "*")
+        return value;
+    if (text == "null") {
+        value.kind = Pattern::Null;
+    } else if (text[0] == '"') {
+        value.kind = Pattern::Text;
+        value.text = text_of(text);
+    } else if (text[0] == '{') {
+        value.kind = Pattern::Words;
+        std::string item;
+        for (char c : text.substr(1, text.size() - 2) + ",") {
+            if (c != ',') {
+                if (!is_space(c))
+                    item += c;
+                continue;
+            }
+            if (item.empty())
+                throw Fault{"an empty word in " + shown(text)};
+            value.words.push_back(pattern_of(item));
+            if (value.words.back().kind != Pattern::Any && value.words.back().kind != Pattern::Word)
+                throw Fault{"words in " + shown(text) + " are numbers or *"};
+            item.clear();
+        }
+    } else {
+        value.kind = Pattern::Word;
+        value.word = number(text);
+    }
+    return value;
+}
+
+NamedPattern named(const std::string &token)
+{
+    const size_t equals = token.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == token.size())
+        throw Fault{"expected NAME=VALUE, found " + shown(token)};
+    return {token.substr(0, equals), pattern_of(token.substr(equals + 1))};
+}
+
+std::string field_room(const QelField &field)
+{
+    return std::to_string(field.size) + "-byte";
+}
+
+// Whether `value` can be what a field of that kind and size holds.
+void check_fits(const std::string &name, const Pattern &value, const QelField &field)
+{
+    const bool name_field = field.kind == QEL_KIND_NAME;
+    switch (value.kind) {
+    case Pattern::Any:
+        return;
+    case Pattern::Text:
+    case Pattern::Null:
+        if (!name_field)
+            throw Fault{name + " is a " + field_room(field) + " word, not a name"};
+        if (value.text.size() > 8)
+            throw Fault{name + " holds at most 8 bytes of a name, not " +
+                        std::to_string(value.text.size())};
+        return;
+    case Pattern::Word:
+        if (field.size != 4)
+            throw Fault{name + " is " + std::to_string(field.size / 4) + " words: write {...}"};
+        return;
+    case Pattern::Words:
+        if (name_field || value.words.size() * 4 != field.size)
+            throw Fault{name + " is a " + field_room(field) + " field, not " +
+                        std::to_string(value.words.size()) + " words"};
+        return;
+    }
 }
 
 std::string place_of(const QelCall &call)
@@ -89,86 +221,238 @@ std::string place_of(const QelCall &call)
            std::to_string(call.reply_size - 1) + ")";
 }
 
-ScriptAnswer answer_words(const QelCall &call, const std::vector<std::string> &tokens)
+void check_words_fit(const QelCall &call, const Reply &reply)
 {
-    ScriptAnswer answer = {call.number, static_cast<int32_t>(number(tokens[2])), 12, {}};
-    if (tokens.size() == 3)
-        return answer;
-    if (tokens[3][0] != '@')
-        throw Fault{"expected @OFFSET after the code, found " + shown(tokens[3])};
-    answer.offset = number(tokens[3].substr(1));
-    for (size_t i = 4; i < tokens.size(); ++i)
-        answer.words.push_back(number(tokens[i]));
-    if (answer.words.empty())
-        throw Fault{"no words after @" + std::to_string(answer.offset)};
-    switch (qel_answer_fit(call.reply_size, answer.offset,
-                           static_cast<uint32_t>(answer.words.size()))) {
+    switch (
+        qel_answer_fit(call.reply_size, reply.offset, static_cast<uint32_t>(reply.words.size()))) {
     case QEL_ANSWER_FITS:
-        return answer;
+        return;
     case QEL_ANSWER_UNALIGNED:
-        throw Fault{"offset " + std::to_string(answer.offset) + " is not a multiple of 4"};
+        throw Fault{"offset " + std::to_string(reply.offset) + " is not a multiple of 4"};
     case QEL_ANSWER_NO_ROOM:
         throw Fault{std::string(call.name) + " has no reply part to write words into"};
     default: {
-        const uint64_t end = uint64_t{answer.offset} + 4 * uint64_t{answer.words.size()};
-        throw Fault{"words at bytes " + std::to_string(answer.offset) + " to " +
+        const uint64_t end = uint64_t{reply.offset} + 4 * uint64_t{reply.words.size()};
+        throw Fault{"words at bytes " + std::to_string(reply.offset) + " to " +
                     std::to_string(end - 1) + " do not fit " + place_of(call)};
     }
     }
 }
 
-void read_answer(const std::vector<std::string> &tokens, int line, Script &script, int &defaultLine)
+// The reply words after a kernel call's code, from `first` on: @OFFSET and
+// words, or reply fields by name, which become the whole reply part.
+Reply reply_of(const QelCall &call, int32_t code, const std::vector<std::string> &tokens,
+               size_t first)
 {
-    if (tokens.size() < 3)
-        throw Fault{"answer needs a call number (or *) and a code"};
-    if (tokens[1] == "*") {
-        if (tokens.size() > 3)
-            throw Fault{"answer * takes a code only"};
-        if (script.has_default)
-            throw Fault{"answer * given twice (first on line " + std::to_string(defaultLine) + ")"};
-        script.has_default = true;
-        script.default_code = static_cast<int32_t>(number(tokens[2]));
-        defaultLine = line;
-        return;
+    Reply reply;
+    reply.code = code;
+    if (first == tokens.size())
+        return reply;
+    if (tokens[first][0] == '@') {
+        if (tokens[first] == "@")
+            throw Fault{"no offset after @ (write it right after the @, as @12)"};
+        reply.offset = number(tokens[first].substr(1));
+        for (size_t i = first + 1; i < tokens.size(); ++i)
+            reply.words.push_back(number(tokens[i]));
+        if (reply.words.empty())
+            throw Fault{"no words after @" + std::to_string(reply.offset)};
+        check_words_fit(call, reply);
+        return reply;
     }
-    script.answers.push_back(answer_words(call_numbered(tokens[1]), tokens));
+    if (tokens[first].find('=') == std::string::npos)
+        throw Fault{"expected @OFFSET or REPLY=VALUE after the code, found " +
+                    shown(tokens[first])};
+    reply.words.assign((call.reply_size > 12 ? call.reply_size - 12 : 0) / 4, 0);
+    std::vector<std::string> seen;
+    for (size_t i = first; i < tokens.size(); ++i) {
+        const NamedPattern item = named(tokens[i]);
+        const QelField *field = qel_field_named(&call, item.name.c_str(), 1);
+        if (field == nullptr)
+            throw Fault{std::string(call.name) + " has no reply named " + shown(item.name)};
+        for (const std::string &name : seen)
+            if (name == item.name)
+                throw Fault{item.name + " given twice"};
+        seen.push_back(item.name);
+        if (item.value.kind != Pattern::Word && item.value.kind != Pattern::Words)
+            throw Fault{"a reply is written as a number or {words}, not " +
+                        shown(tokens[i].substr(item.name.size() + 1))};
+        check_fits(item.name, item.value, *field);
+        const std::vector<Pattern> words =
+            item.value.kind == Pattern::Word ? std::vector<Pattern>{item.value} : item.value.words;
+        for (size_t w = 0; w < words.size(); ++w) {
+            if (words[w].kind == Pattern::Any)
+                throw Fault{"a reply word is a number, not *"};
+            reply.words[(field->offset - 12) / 4 + w] = words[w].word;
+        }
+    }
+    return reply;
 }
 
-void read_return(const std::vector<std::string> &tokens, Script &script)
+CallName call_of(const std::string &text)
 {
-    if (tokens.size() != 3)
-        throw Fault{"return needs an entry name and a value"};
-    if (qeltrace_entry_params(tokens[1].c_str()) < 0)
-        throw Fault{"no stand-in entry named " + shown(tokens[1])};
-    script.returns.push_back({tokens[1], static_cast<int32_t>(number(tokens[2]))});
+    if (qeltrace::find_entry(text.c_str()))
+        return {text, -1};
+    const bool prefixed = text.compare(0, 6, "kcall_") == 0;
+    if (!prefixed && !is_digits(text, 0, "0123456789"))
+        throw Fault{"no kernel call or stand-in entry named " + shown(text)};
+    const QelCall &call = call_numbered(prefixed ? text.substr(6) : text);
+    return {call.name, call.number};
 }
+
+void check_argument(const CallName &call, const NamedPattern &arg)
+{
+    if (call.number >= 0) {
+        const QelCall &row = *qel_catalog_find(call.number);
+        const QelField *field = qel_field_named(&row, arg.name.c_str(), 0);
+        if (field == nullptr)
+            throw Fault{std::string(row.signature) + " has no argument named " + shown(arg.name)};
+        check_fits(arg.name, arg.value, *field);
+        return;
+    }
+    const qeltrace::Entry &entry = *qeltrace::find_entry(call.name.c_str());
+    for (uint32_t i = 0; i < entry.count; ++i) {
+        if (arg.name != entry.params[i].name)
+            continue;
+        const bool text = entry.params[i].kind == qeltrace::ValueKind::String;
+        if (arg.value.kind == Pattern::Words || (!text && arg.value.kind >= Pattern::Text))
+            throw Fault{arg.name + " of " + call.name + " is a word"};
+        return;
+    }
+    throw Fault{call.name + " has no argument named " + shown(arg.name)};
+}
+
+Expectation read_expect(const std::vector<std::string> &tokens, const Line &line)
+{
+    if (tokens.size() < 2)
+        throw Fault{"expect needs a call, -> and a code"};
+    Expectation expect = {line, call_of(tokens[1]), {}, false, {}, 1};
+    std::vector<std::string> rest(tokens.begin() + 2, tokens.end());
+    if (rest.size() >= 2 && rest[rest.size() - 2] == "times") {
+        const uint32_t times = number(rest.back());
+        if (times < 1 || times > 1000000)
+            throw Fault{"times is from 1 to 1000000, not " + rest.back()};
+        expect.times = static_cast<int>(times);
+        rest.resize(rest.size() - 2);
+    }
+    size_t arrow = 0;
+    while (arrow < rest.size() && rest[arrow] != "->")
+        ++arrow;
+    if (arrow == rest.size())
+        throw Fault{"expect needs -> and the code the call is answered with"};
+    for (size_t i = 0; i < arrow; ++i) {
+        const NamedPattern arg = named(rest[i]);
+        for (const NamedPattern &before : expect.args)
+            if (before.name == arg.name)
+                throw Fault{arg.name + " given twice"};
+        check_argument(expect.call, arg);
+        expect.args.push_back(arg);
+    }
+    if (arrow + 1 == rest.size())
+        throw Fault{"no code after ->"};
+    const std::string &code = rest[arrow + 1];
+    if (expect.call.number < 0) {
+        if (arrow + 2 < rest.size())
+            throw Fault{expect.call.name + " gives a result only, after ->"};
+        expect.ownResult = code == "*";
+        expect.reply.code = expect.ownResult ? 0 : code_of(code);
+        return expect;
+    }
+    expect.reply = reply_of(*qel_catalog_find(expect.call.number), code_of(code), rest, arrow + 2);
+    return expect;
+}
+
+struct Reader {
+    Script &script;
+    std::vector<int> moduleLines; // where each part begins
+
+    Part &part() { return script.parts.back(); }
+
+    void read(const std::vector<std::string> &tokens, const Line &line)
+    {
+        const std::string &keyword = tokens[0];
+        if (keyword == "expect")
+            part().expectations.push_back(read_expect(tokens, line));
+        else if (keyword == "answer")
+            read_answer(tokens, line);
+        else if (keyword == "return")
+            read_return(tokens, line);
+        else if (keyword == "module")
+            read_module(tokens, line);
+        else
+            throw Fault{"unknown keyword " + shown(keyword)};
+    }
+
+    void read_answer(const std::vector<std::string> &tokens, const Line &line)
+    {
+        if (tokens.size() < 3)
+            throw Fault{"answer needs a call number (or *) and a code"};
+        if (tokens[1] == "*") {
+            if (tokens.size() > 3)
+                throw Fault{"answer * takes a code only"};
+            if (part().has_default)
+                throw Fault{"answer * given twice (first on line " +
+                            std::to_string(part().default_line.number) + ")"};
+            part().has_default = true;
+            part().default_line = line;
+            part().default_code = code_of(tokens[2]);
+            return;
+        }
+        const QelCall &call = call_numbered(tokens[1]);
+        part().answers.push_back(
+            {line, call.number, reply_of(call, code_of(tokens[2]), tokens, 3)});
+    }
+
+    void read_return(const std::vector<std::string> &tokens, const Line &line)
+    {
+        if (tokens.size() != 3)
+            throw Fault{"return needs an entry name and a value"};
+        if (qeltrace::find_entry(tokens[1].c_str()) == nullptr)
+            throw Fault{"no stand-in entry named " + shown(tokens[1])};
+        part().returns.push_back({line, tokens[1], code_of(tokens[2])});
+    }
+
+    void read_module(const std::vector<std::string> &tokens, const Line &line)
+    {
+        if (tokens.size() != 2)
+            throw Fault{"module needs the module's file name, as NAME.dll"};
+        const std::string &name = tokens[1];
+        if (name.find_first_of("\\/:") != std::string::npos)
+            throw Fault{"module names a file, without its folder: " + shown(name)};
+        for (size_t i = 1; i < script.parts.size(); ++i)
+            if (_stricmp(script.parts[i].module.c_str(), name.c_str()) == 0)
+                throw Fault{"module " + name + " given twice (first on line " +
+                            std::to_string(moduleLines[i]) + ")"};
+        script.parts.push_back({});
+        part().module = name;
+        moduleLines.push_back(line.number);
+    }
+};
 
 } // namespace
 
 bool read_script(const std::string &file, const std::string &text, Script &script,
                  std::string &error)
 {
-    int line = 0;
-    int defaultLine = 0;
+    script = {};
+    script.file = file;
+    script.parts.push_back({});
+    Reader reader = {script, {0}};
+    int number = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        ++line;
-        const std::vector<std::string> tokens = tokens_of(text.substr(start, end - start));
+        ++number;
+        const std::string raw = text.substr(start, end - start);
         start = end + 1;
         try {
-            if (tokens.empty())
-                continue;
-            if (tokens[0] == "answer")
-                read_answer(tokens, line, script, defaultLine);
-            else if (tokens[0] == "return")
-                read_return(tokens, script);
-            else
-                throw Fault{"unknown keyword " + shown(tokens[0])};
+            Line line = {number, {}};
+            const std::vector<std::string> tokens = tokens_of(raw, line.text);
+            if (!tokens.empty())
+                reader.read(tokens, line);
         } catch (const Fault &fault) {
-            error = file + ":" + std::to_string(line) + ": " + fault.message;
+            error = file + ":" + std::to_string(number) + ": " + fault.message;
             return false;
         }
     }
@@ -184,17 +468,6 @@ bool read_call_number(const std::string &text, int32_t &call, std::string &error
         error = fault.message;
         return false;
     }
-}
-
-void apply_script(const Script &script)
-{
-    for (const ScriptAnswer &answer : script.answers)
-        standin_answer(answer.call, answer.code, answer.offset, answer.words.data(),
-                       static_cast<uint32_t>(answer.words.size()));
-    if (script.has_default)
-        standin_answer_default(script.default_code);
-    for (const ScriptReturn &entry : script.returns)
-        standin_set_return(entry.entry.c_str(), entry.value);
 }
 
 } // namespace qelhost

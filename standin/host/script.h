@@ -1,9 +1,12 @@
-// The host's script: what the stand-ins answer, read from a small line
-// format and handed to the stand-ins' C interface.
+// The host's script: what the stand-ins answer and what a task's calls are
+// checked against, read from a small line format (the grammar is in
+// docs: "Checking a task").
 //
-//   answer N CODE [@OFFSET WORD...]   the next call N: CODE, and the words from OFFSET on
-//   answer * CODE                     any call that has no answer queued
-//   return ENTRY VALUE                what a stand-in entry returns
+//   module NAME.dll                    the lines after it apply to that module alone
+//   expect CALL [ARG=VALUE...] -> CODE [REPLY=VALUE...|@OFFSET WORD...] [times N]
+//   answer N CODE [REPLY=VALUE...|@OFFSET WORD...]
+//   answer * CODE                      any kernel call that has no answer of its own
+//   return ENTRY VALUE                 what a stand-in entry returns
 //
 // `#` starts a comment; numbers are decimal (optionally negative) or 0x hex.
 #ifndef STANDIN_HOST_SCRIPT_H
@@ -16,23 +19,73 @@
 
 namespace qelhost {
 
-struct ScriptAnswer {
-    int32_t call;
-    int32_t code;
-    uint32_t offset;
+// A value an expectation compares an argument with.
+struct Pattern {
+    enum Kind { Any, Word, Words, Text, Null } kind = Any;
+    uint32_t word = 0;
+    std::vector<Pattern> words; // Words: each Any or Word
+    std::string text;           // Text: the bytes between the quotes
+};
+
+struct NamedPattern {
+    std::string name;
+    Pattern value;
+};
+
+// A kernel call's reply: its code and the words of its reply part from
+// `offset` on; for an entry, its result in `code`.
+struct Reply {
+    int32_t code = 0;
+    uint32_t offset = 12;
     std::vector<uint32_t> words;
 };
 
-struct ScriptReturn {
+// A kernel call (`number` >= 0) or another entry of the stand-ins, by name.
+struct CallName {
+    std::string name; // "kcall_7" or "internal_malloc"
+    int32_t number;   // -1 for an entry
+};
+
+struct Line {
+    int number;       // in the script
+    std::string text; // as written, without comment and outer white space
+};
+
+struct Expectation {
+    Line line;
+    CallName call;
+    std::vector<NamedPattern> args;
+    bool ownResult; // "-> *": an entry gives what it gives unscripted
+    Reply reply;
+    int times;
+};
+
+struct Answer {
+    Line line;
+    int32_t call;
+    Reply reply;
+};
+
+struct EntryReturn {
+    Line line;
     std::string entry;
     int32_t value;
 };
 
-struct Script {
-    std::vector<ScriptAnswer> answers; // in the order written
+// The lines before the first `module` line (module "") or after one.
+struct Part {
+    std::string module;
+    std::vector<Expectation> expectations; // in the order written
+    std::vector<Answer> answers;           // in the order written
     bool has_default = false;
+    Line default_line;
     int32_t default_code = 0;
-    std::vector<ScriptReturn> returns;
+    std::vector<EntryReturn> returns;
+};
+
+struct Script {
+    std::string file;
+    std::vector<Part> parts; // the common part first
 };
 
 // Reads the script `text` (named `file` in messages). On a fault returns
@@ -43,9 +96,6 @@ bool read_script(const std::string &file, const std::string &text, Script &scrip
 // A call number as the script reads it, of a call the catalog has; on a
 // fault returns false with the reason in `error`.
 bool read_call_number(const std::string &text, int32_t &call, std::string &error);
-
-// Hands every answer and return value to the stand-ins.
-void apply_script(const Script &script);
 
 } // namespace qelhost
 

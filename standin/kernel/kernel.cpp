@@ -41,12 +41,14 @@ uint32_t word_of(const void *pointer)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// The entry's scripted return value, traced with the arguments it got.
+// The entry's answer, from the harness or the return values set, traced
+// with the arguments it got.
 intptr_t answer(const void *caller, const char *entry, std::initializer_list<uint32_t> args)
 {
-    const intptr_t result = standin_return(entry);
-    standin_trace_entry(caller, entry, args.begin(), static_cast<uint32_t>(args.size()),
-                        static_cast<uint32_t>(result));
+    const uint32_t count = static_cast<uint32_t>(args.size());
+    const intptr_t result = standin_entry_result(caller, entry, args.begin(), count, 0);
+    standin_trace_entry(caller, entry, args.begin(), count, static_cast<uint32_t>(result));
+    standin_call_done();
     return result;
 }
 
@@ -117,8 +119,9 @@ int32_t syscall_entry(KernelRequest *block)
     unsigned char before[72];
     memcpy(before, block, size);
     standin_note_block(block, size);
-    block->code = standin_take_answer(block, size);
+    standin_answer_call(CALLER, block, size);
     standin_trace_kcall(CALLER, before, block, size);
+    standin_call_done();
     return block->code;
 }
 

@@ -42,6 +42,10 @@ int32_t g_defaultAnswer = 0;
 uint64_t g_answersGiven = 0;
 std::map<std::string, intptr_t> g_returns;
 bool g_recording = true;
+std::atomic<StandinAnswerer> g_harnessAnswer{nullptr};
+std::atomic<StandinDone> g_harnessDone{nullptr};
+// The call each thread's stand-in is handling, for the harness's `done`.
+thread_local StandinCall t_call = {};
 // A trace, once set, lasts for the process: a call on another thread may
 // still be writing to it when it is replaced.
 std::atomic<QelTrace *> g_trace{nullptr};
@@ -64,11 +68,30 @@ bool take_queued(int32_t call, Answer &answer)
 int queue(std::deque<Answer> &answers, uint32_t end, bool replyOnly, int32_t code, uint32_t offset,
           const uint32_t *words, uint32_t count)
 {
-    if (qel_answer_fit(end, offset, count) != QEL_ANSWER_FITS)
+    if ((words == nullptr && count != 0) || qel_answer_fit(end, offset, count) != QEL_ANSWER_FITS)
         return 1;
     answers.push_back(
         {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count), replyOnly});
     return 0;
+}
+
+// Clears the block's reply part (as the block gives it, within its `size`
+// bytes) and writes `count` words from `offset` on within the reply part
+// (`replyOnly`) or the block; returns `code`.
+int32_t write_answer(void *block, uint32_t size, int32_t code, uint32_t offset,
+                     const uint32_t *words, size_t count, bool replyOnly)
+{
+    unsigned char *bytes = static_cast<unsigned char *>(block);
+    const uint32_t replyEnd = std::min(qel_word_at(block, 8), size);
+    if (replyEnd > 12)
+        memset(bytes + 12, 0, replyEnd - 12);
+    const uint32_t end = replyOnly ? replyEnd : size;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t at = uint64_t{offset} + 4 * uint64_t{i};
+        if (at >= 12 && at + 4 <= end)
+            memcpy(bytes + at, &words[i], 4);
+    }
+    return code;
 }
 
 void add(Event event)
@@ -105,6 +128,8 @@ void standin_note(const char *format, ...)
 
 void standin_note_block(const void *block, uint32_t size)
 {
+    if (block == nullptr)
+        return;
     const unsigned char *bytes = static_cast<const unsigned char *>(block);
     add({"syscall_entry", std::vector<unsigned char>(bytes, bytes + size)});
 }
@@ -130,7 +155,7 @@ uint32_t standin_event_block(int index, void *out, uint32_t capacity)
         return 0;
     const std::vector<unsigned char> &block = g_events[static_cast<size_t>(index)].block;
     const uint32_t size = static_cast<uint32_t>(block.size());
-    if (size > 0)
+    if (size > 0 && out != nullptr)
         memcpy(out, block.data(), size < capacity ? size : capacity);
     return size;
 }
@@ -175,27 +200,62 @@ void standin_answer_default(int32_t code)
 
 int32_t standin_take_answer(void *block, uint32_t size)
 {
-    unsigned char *bytes = static_cast<unsigned char *>(block);
+    if (block == nullptr || size < 12)
+        return -1;
     Answer answer = {};
     if (!take_queued(static_cast<int32_t>(qel_word_at(block, 0)), answer)) {
         std::lock_guard<std::mutex> hold(g_lock);
         answer.code = g_defaultAnswer;
     }
-    // The reply part as the block gives it, within its `size` bytes.
-    const uint32_t replyEnd = std::min(qel_word_at(block, 8), size);
-    if (replyEnd > 12)
-        memset(bytes + 12, 0, replyEnd - 12);
-    const uint32_t end = answer.replyOnly ? replyEnd : size;
-    for (size_t i = 0; i < answer.words.size(); ++i) {
-        const uint64_t at = uint64_t{answer.offset} + 4 * uint64_t{i};
-        if (at >= 12 && at + 4 <= end)
-            memcpy(bytes + at, &answer.words[i], 4);
-    }
-    return answer.code;
+    return write_answer(block, size, answer.code, answer.offset, answer.words.data(),
+                        answer.words.size(), answer.replyOnly);
+}
+
+void standin_set_harness(StandinAnswerer answer, StandinDone done)
+{
+    g_harnessDone = answer ? done : nullptr;
+    g_harnessAnswer = answer;
+}
+
+int32_t standin_answer_call(const void *caller, void *block, uint32_t size)
+{
+    if (block == nullptr || size < 12)
+        return -1;
+    t_call = {caller, "syscall_entry", block, size, nullptr, 0};
+    StandinReply reply = {};
+    StandinAnswerer harness = g_harnessAnswer;
+    const int32_t code =
+        harness && harness(&t_call, &reply)
+            ? write_answer(block, size, static_cast<int32_t>(reply.value), reply.offset,
+                           reply.words, reply.words ? reply.count : 0, true)
+            : standin_take_answer(block, size);
+    memcpy(block, &code, 4);
+    return code;
+}
+
+intptr_t standin_entry_result(const void *caller, const char *entry, const uint32_t *args,
+                              uint32_t count, intptr_t unset)
+{
+    if (entry == nullptr)
+        return unset;
+    t_call = {caller, entry, nullptr, 0, args, args ? count : 0};
+    StandinReply reply = {};
+    if (StandinAnswerer harness = g_harnessAnswer; harness && harness(&t_call, &reply))
+        return reply.value;
+    return standin_return_or(entry, unset);
+}
+
+void standin_call_done(void)
+{
+    if (StandinDone done = g_harnessDone; done && t_call.entry)
+        done(&t_call);
+    t_call = {};
 }
 
 void standin_set_return(const char *entry, intptr_t value)
 {
+    if (entry == nullptr)
+        return;
     std::lock_guard<std::mutex> hold(g_lock);
     g_returns[entry] = value;
 }
@@ -207,6 +267,8 @@ intptr_t standin_return(const char *entry)
 
 intptr_t standin_return_or(const char *entry, intptr_t unset)
 {
+    if (entry == nullptr)
+        return unset;
     std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_returns.find(entry);
     return found == g_returns.end() ? unset : found->second;

@@ -26,9 +26,11 @@ extern "C" {
 /* Journal. An event is a line of text, and for a kernel call also the bytes
  * of its block as the task filled it. */
 STANDIN_API void standin_note(const char *format, ...);
-STANDIN_API void standin_note_block(const void *block, uint32_t size);
+STANDIN_API void standin_note_block(const void *block, uint32_t size); /* null: nothing */
 STANDIN_API int standin_event_count(void);
 STANDIN_API const char *standin_event_text(int index); /* valid until cleared */
+/* Copies at most `capacity` bytes of the event's block to `out` (none when
+ * `out` is null) and returns the block's size. */
 STANDIN_API uint32_t standin_event_block(int index, void *out, uint32_t capacity);
 /* Forgets the journal, every answer, the default answer and every return
  * value. */
@@ -51,19 +53,64 @@ STANDIN_API void standin_set_recording(int on);
  * argument copy, lie anywhere past the header of the largest block (bytes
  * 12 to 71), and are written within the block. Each returns 0 when the
  * answer is queued, and non-zero, queuing nothing, when its words do not
- * lie there or (standin_answer) no call has the number `call`. */
+ * lie there, `words` is null while `count` is not 0, or (standin_answer)
+ * no call has the number `call`. */
 STANDIN_API int standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *words,
                                uint32_t count);
 STANDIN_API int standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words,
                                      uint32_t count); /* for whichever call comes next */
 STANDIN_API void standin_answer_default(int32_t code);
-/* Answers `block` of `size` bytes as above and returns the code. */
+/* Answers `block` of `size` bytes as above and returns the code; a block
+ * that cannot be a kernel call's (null, or fewer than 12 bytes) is left
+ * untouched and answered -1. */
 STANDIN_API int32_t standin_take_answer(void *block, uint32_t size);
+
+/* A harness (such as qelhost's script) may answer every call the stand-ins
+ * receive before the queues and return values above and below do. It is
+ * told of each call as it comes: a kernel call with its block as the task
+ * filled it, another entry with its argument words. It returns non-zero
+ * when it answers, with the answer in *reply: a kernel call's code and the
+ * words of its reply part, or an entry's result in `value`; zero leaves the
+ * call to the queues and return values. `done` is told when the stand-in
+ * has finished with the call (null: not told). Null `answer` removes the
+ * harness. */
+typedef struct StandinCall {
+    const void *caller;   /* the return address of the call, in the calling module */
+    const char *entry;    /* "syscall_entry" for a kernel call, else the entry's name */
+    const void *block;    /* a kernel call's block; null for another entry */
+    uint32_t size;        /* the block's size in bytes */
+    const uint32_t *args; /* another entry's argument words */
+    uint32_t count;
+} StandinCall;
+
+typedef struct StandinReply {
+    intptr_t value;        /* the kernel call's code, or the entry's result */
+    uint32_t offset;       /* a kernel call's words, written from this byte on */
+    uint32_t count;        /* within the block's reply part only */
+    const uint32_t *words; /* valid while the harness is set */
+} StandinReply;
+
+typedef int (*StandinAnswerer)(const StandinCall *call, StandinReply *reply);
+typedef void (*StandinDone)(const StandinCall *call);
+STANDIN_API void standin_set_harness(StandinAnswerer answer, StandinDone done);
+
+/* What the stand-ins call. The answer to a kernel call: from the harness,
+ * else as standin_take_answer gives it; written into the block, and the
+ * code returned. A block that cannot be a kernel call's (null, or fewer
+ * than 12 bytes) is left untouched and answered -1. */
+STANDIN_API int32_t standin_answer_call(const void *caller, void *block, uint32_t size);
+/* An entry's result: from the harness, else the value set for it, else
+ * `unset`. */
+STANDIN_API intptr_t standin_entry_result(const void *caller, const char *entry,
+                                          const uint32_t *args, uint32_t count, intptr_t unset);
+/* The stand-in has finished with the call on this thread. */
+STANDIN_API void standin_call_done(void);
 
 /* Return values of the stand-ins' other entries, by entry name
  * ("internal_malloc", "BKFEucToWincode", ...). Unset, an entry returns 0,
  * but for the common library's conversions, which return their library's
- * own tag (1001 for libqelcommon.dll, 1002 for libqelcommonD.dll). */
+ * own tag (1001 for libqelcommon.dll, 1002 for libqelcommonD.dll). A null
+ * `entry` is no entry: setting it does nothing, and it returns `unset`. */
 STANDIN_API void standin_set_return(const char *entry, intptr_t value);
 STANDIN_API intptr_t standin_return(const char *entry);
 STANDIN_API intptr_t standin_return_or(const char *entry, intptr_t unset);

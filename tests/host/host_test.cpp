@@ -126,7 +126,11 @@ TEST(Trace, TwoCopiesOfTheExampleAtOnceGiveTheExpectedTextTrace)
                 << module << " event " << i << ":\n  expected " << expectedTask[i]
                 << "\n  got      " << got[i];
     }
-    EXPECT_EQ(events[""], expectedHost);
+    ASSERT_EQ(events[""].size(), expectedHost.size()) << run.out;
+    for (size_t i = 0; i < expectedHost.size(); ++i)
+        EXPECT_TRUE(glob(expectedHost[i].c_str(), events[""][i].c_str()))
+            << "host event " << i << ":\n  expected " << expectedHost[i] << "\n  got      "
+            << events[""][i];
 }
 
 TEST(Trace, TwoCopiesOfTheExampleAtOnceGiveTheExpectedJsonTrace)
@@ -208,8 +212,11 @@ const StatusCase kStatusCases[] = {
     {"worst_of_two", {"task:mytask_a.dll", "task:forty_seven.dll"}, 3, "returned 47"},
     // Each returns 0 only while the other runs: the tasks run at the same time.
     {"two_at_once", {"task:together_a.dll", "task:together_b.dll"}, 0, "[together_b.dll "},
-    {"faults", {"task:fault.dll"}, 3, "a task faulted: exception 0xc0000005 at 0x"},
-    {"faults_beside_another", {"task:mytask_a.dll", "task:fault.dll"}, 3, " in fault.dll"},
+    {"faults",
+     {"task:fault.dll"},
+     3,
+     "a task faulted: exception 0xc0000005 (access violation) at fault.dll+0x"},
+    {"faults_beside_another", {"task:mytask_a.dll", "task:fault.dll"}, 3, " at fault.dll+0x"},
     {"threads_left_running", {"task:threads_left.dll"}, 0, "_QELMivoThreadsLeftMain@0 returned 0"},
     {"without_kernel", {"--no-kernel", "task:mytask_a.dll"}, 3, "returned 2"},
     {"chosen_export", {"--export", "_QELMivoSecondMain@0", "task:two_tasks.dll"}, 3, "returned 47"},
@@ -254,7 +261,7 @@ const StatusCase kStatusCases[] = {
     {"script_missing",
      {"--script", "task:missing.txt", "task:mytask_a.dll"},
      2,
-     "missing.txt: cannot read the script"},
+     "missing.txt: cannot read the script: no such file"},
     {"layout_of_no_call", {"--layout", "44x"}, 2, "--layout 44x: malformed number '44x'"},
     {"layout_with_module", {"--layout", "7", "task:mytask_a.dll"}, 2, "runs nothing"},
 };

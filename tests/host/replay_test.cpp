@@ -214,7 +214,7 @@ TEST(ReplayFiles, AMissingTraceIsSaid)
     for (const std::vector<std::string> &args : commands) {
         const HostRun run = run_host(args);
         EXPECT_EQ(run.status, 2u) << args[0];
-        EXPECT_EQ(run.err, "no-such-trace.jsonl: cannot read the trace\n") << args[0];
+        EXPECT_EQ(run.err, "no-such-trace.jsonl: cannot read the trace: no such file\n") << args[0];
     }
 }
 

@@ -1,0 +1,295 @@
+#include "standin/host/checker.h"
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "standin/host/call_view.h"
+#include "standin/host/runner.h"
+#include "standin/host/services.h"
+#include "standin/host/thread_starts.h"
+#include "trace/entries.h"
+
+namespace qelhost {
+
+namespace {
+
+// Where a part of the script stands in a run.
+struct PartRun {
+    size_t next = 0;                               // the expectation to meet next
+    int met = 0;                                   // times it has been met
+    std::set<std::string> named;                   // the calls its expectations name
+    std::map<int32_t, std::deque<size_t>> answers; // not yet taken, by call
+};
+
+const Script *g_script = nullptr;
+bool g_strict = false;
+std::mutex g_lock;
+std::vector<PartRun> g_runs;
+std::set<std::string> g_uncovered; // "module call", each reported once
+bool g_failed = false;
+
+thread_local StandinCall t_inProgress = {};
+
+bool is_interrupt(const char *entry)
+{
+    const qeltrace::Entry *found = qeltrace::find_entry(entry);
+    return found && strcmp(found->event, "interrupt") == 0;
+}
+
+// The part of the script for `module`, or 0, the common part.
+size_t part_of(const char *module)
+{
+    for (size_t i = 1; i < g_script->parts.size(); ++i)
+        if (_stricmp(g_script->parts[i].module.c_str(), module) == 0)
+            return i;
+    return 0;
+}
+
+std::string place(const Line &line)
+{
+    return g_script->file + ":" + std::to_string(line.number);
+}
+
+std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
+{
+    return {{"script", json_string(g_script->file)},
+            {"line", std::to_string(line.number)},
+            {"expected", json_string(line.text)}};
+}
+
+// A broken expectation ends the run at once: the tasks' later calls would
+// be answered from a script that no longer fits.
+[[noreturn]] void fail_now(const QelOrigin &origin, const char *event, const std::string &text,
+                           std::vector<std::pair<std::string, std::string>> members)
+{
+    report(&origin, event, text, members);
+    fflush(nullptr);
+    fprintf(stderr, "qelhost: the script's checks failed: %s\n", text.c_str());
+    fflush(stderr);
+    wait_for_thread_starts(); // the other tasks' threads, and any they started
+    TerminateProcess(GetCurrentProcess(), kCheckFailed);
+    for (;;)
+        Sleep(INFINITE);
+}
+
+// The call against the part's next expectation: met, or the run ends.
+const Expectation &check(PartRun &run, const Part &part, const StandinCall &call,
+                         const QelOrigin &origin)
+{
+    const CallName name = name_of(call);
+    std::vector<ShownItem> args;
+    if (run.next == part.expectations.size()) {
+        view_call(call, {}, args);
+        size_t last = 0;
+        for (size_t i = 0; i < part.expectations.size(); ++i)
+            if (part.expectations[i].call.name == name.name)
+                last = i;
+        const Line &line = part.expectations[last].line;
+        fail_now(origin, "unexpected",
+                 text_call(name.name, args) + " is a call too many: " + place(line) + ": " +
+                     line.text + " was the last for " + name.name,
+                 {{"script", json_string(g_script->file)},
+                  {"line", std::to_string(line.number)},
+                  {"expected", json_string(line.text)},
+                  {"name", json_string(name.name)},
+                  {"args", json_object(args)}});
+    }
+    const Expectation &expect = part.expectations[run.next];
+    const bool same = expect.call.name == name.name;
+    const bool matches = view_call(call, same ? expect.args : std::vector<NamedPattern>{}, args);
+    if (!same || !matches) {
+        std::string differ = "[";
+        for (const ShownItem &item : args)
+            if (item.marked)
+                differ += (differ.size() > 1 ? "," : "") + json_string(item.key);
+        auto members = line_members(expect.line);
+        members.push_back({"name", json_string(name.name)});
+        members.push_back({"args", json_object(args)});
+        members.push_back({"differ", differ + "]"});
+        fail_now(origin, "mismatch",
+                 place(expect.line) + ": " + expect.line.text + "; made " +
+                     text_call(name.name, args),
+                 members);
+    }
+    if (++run.met == expect.times) {
+        run.met = 0;
+        ++run.next;
+    }
+    return expect;
+}
+
+// The first answer queued for `call` in the part, taken.
+const Answer *take(size_t part, int32_t call)
+{
+    auto found = g_runs[part].answers.find(call);
+    if (found == g_runs[part].answers.end() || found->second.empty())
+        return nullptr;
+    const Answer *answer = &g_script->parts[part].answers[found->second.front()];
+    found->second.pop_front();
+    return answer;
+}
+
+const EntryReturn *return_for(size_t part, const char *entry)
+{
+    const EntryReturn *found = nullptr;
+    for (const EntryReturn &item : g_script->parts[part].returns)
+        if (item.entry == entry)
+            found = &item;
+    return found;
+}
+
+void uncovered(const QelOrigin &origin, const StandinCall &call)
+{
+    const CallName name = name_of(call);
+    if (!g_strict || is_interrupt(call.entry) ||
+        !g_uncovered.insert(std::string(origin.module) + " " + name.name).second)
+        return;
+    g_failed = true;
+    std::vector<ShownItem> args;
+    view_call(call, {}, args);
+    report(&origin, "uncovered",
+           text_call(name.name, args) + ": no line of the script answers or expects " + name.name,
+           {{"name", json_string(name.name)}, {"args", json_object(args)}});
+}
+
+void set_reply(const Reply &from, StandinReply &reply)
+{
+    reply.value = from.code;
+    reply.offset = from.offset;
+    reply.count = static_cast<uint32_t>(from.words.size());
+    reply.words = from.words.data();
+}
+
+int answer_call(const StandinCall &call, StandinReply &reply)
+{
+    QelOrigin origin;
+    qeltrace_origin_of(call.caller, &origin);
+    std::lock_guard<std::mutex> hold(g_lock);
+    t_inProgress = call;
+    const size_t own = part_of(origin.module);
+    const CallName name = name_of(call);
+    if (g_runs[own].named.count(name.name)) {
+        const Expectation &expect = check(g_runs[own], g_script->parts[own], call, origin);
+        if (!expect.ownResult) {
+            set_reply(expect.reply, reply);
+            return 1;
+        }
+    } else if (call.block) {
+        for (size_t part : {own, size_t{0}}) {
+            if (const Answer *answer = take(part, name.number)) {
+                set_reply(answer->reply, reply);
+                return 1;
+            }
+        }
+        for (size_t part : {own, size_t{0}}) {
+            if (g_script->parts[part].has_default) {
+                reply = {g_script->parts[part].default_code, 12, 0, nullptr};
+                return 1;
+            }
+        }
+        uncovered(origin, call);
+        return 0;
+    }
+    for (size_t part : {own, size_t{0}}) {
+        if (const EntryReturn *value = return_for(part, call.entry)) {
+            reply.value = value->value;
+            return 1;
+        }
+    }
+    if (!g_runs[own].named.count(name.name))
+        uncovered(origin, call);
+    return serve(call, origin, reply.value) ? 1 : 0;
+}
+
+int on_call(const StandinCall *call, StandinReply *reply)
+{
+    return answer_call(*call, *reply);
+}
+
+void on_done(const StandinCall *)
+{
+    t_inProgress = {};
+}
+
+} // namespace
+
+void start_checks(const Script &script, bool strict)
+{
+    g_script = &script;
+    g_strict = strict;
+    g_runs.assign(script.parts.size(), {});
+    for (size_t p = 0; p < script.parts.size(); ++p) {
+        const Part &part = script.parts[p];
+        for (const Expectation &expect : part.expectations)
+            g_runs[p].named.insert(expect.call.name);
+        for (size_t i = 0; i < part.answers.size(); ++i)
+            g_runs[p].answers[part.answers[i].call].push_back(i);
+    }
+    standin_set_harness(on_call, on_done);
+}
+
+bool finish_checks()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (size_t p = 0; p < g_script->parts.size(); ++p) {
+        const Part &part = g_script->parts[p];
+        for (size_t i = g_runs[p].next; i < part.expectations.size(); ++i) {
+            const Expectation &expect = part.expectations[i];
+            const int met = i == g_runs[p].next ? g_runs[p].met : 0;
+            std::string text = place(expect.line) + ": " + expect.line.text;
+            if (!part.module.empty())
+                text += " (module " + part.module + ")";
+            if (expect.times > 1)
+                text += ", met " + std::to_string(met) + " of " + std::to_string(expect.times) +
+                        " times";
+            auto members = line_members(expect.line);
+            members.push_back({"module", part.module.empty() ? "null" : json_string(part.module)});
+            members.push_back({"met", std::to_string(met)});
+            members.push_back({"times", std::to_string(expect.times)});
+            report(nullptr, "unmet", text, members);
+            g_failed = true;
+        }
+    }
+    // In the order given: the parts follow each other in the script.
+    for (size_t p = 0; p < g_script->parts.size(); ++p) {
+        std::set<size_t> left;
+        for (const auto &queue : g_runs[p].answers)
+            left.insert(queue.second.begin(), queue.second.end());
+        for (size_t i : left) {
+            const Answer &answer = g_script->parts[p].answers[i];
+            std::vector<ShownItem> args = {
+                {"call", shown_signed(static_cast<uint32_t>(answer.call))},
+                {"code", shown_signed(static_cast<uint32_t>(answer.reply.code))},
+                {"offset", shown_word(answer.reply.offset)},
+                {"words", shown_words(answer.reply.words)}};
+            report(nullptr, "unused", place(answer.line) + ": " + answer.line.text,
+                   {{"name", json_string("answer")},
+                    {"args", json_object(args)},
+                    {"script", json_string(g_script->file)},
+                    {"line", std::to_string(answer.line.number)}});
+            g_failed = g_failed || g_strict;
+        }
+    }
+    return g_failed || (g_strict && bad_frees_seen());
+}
+
+std::string call_in_progress(Shown &shown)
+{
+    const StandinCall call = t_inProgress;
+    if (call.entry == nullptr)
+        return "";
+    std::vector<ShownItem> args;
+    view_call(call, {}, args);
+    const std::string name = name_of(call).name;
+    shown = {text_call(name, args),
+             "{\"name\":" + json_string(name) + ",\"args\":" + json_object(args) + "}"};
+    return name;
+}
+
+} // namespace qelhost

@@ -1,0 +1,28 @@
+// The runtime services as the kernel library gives them when the script
+// says nothing of them: memory that can be used, freed and is accounted
+// for, and the C runtime's time conversions.
+#ifndef STANDIN_HOST_SERVICES_H
+#define STANDIN_HOST_SERVICES_H
+
+#include <stdint.h>
+
+#include "standin/recorder/recorder.h"
+#include "trace/trace.h"
+
+namespace qelhost {
+
+// Carries out `call` when it is one of those services, with its result in
+// `result`; a free or realloc of a block that was never handed out, or is
+// freed already, is reported and not carried out. Returns false for
+// any other entry.
+bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result);
+
+// Whether a free or realloc was refused.
+bool bad_frees_seen();
+
+// Reports every block still handed out, and their count and bytes.
+void report_leaks();
+
+} // namespace qelhost
+
+#endif
