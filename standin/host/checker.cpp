@@ -53,7 +53,7 @@ size_t part_of(const char *module)
 
 std::string place(const Line &line)
 {
-    return g_script->file + ":" + std::to_string(line.number);
+    return "line " + std::to_string(line.number);
 }
 
 std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
@@ -70,7 +70,8 @@ std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
 {
     report(&origin, event, text, members);
     fflush(nullptr);
-    fprintf(stderr, "qelhost: the script's checks failed: %s\n", text.c_str());
+    fprintf(stderr, "qelhost: %s: the script's checks failed: %s\n", g_script->file.c_str(),
+            text.c_str());
     fflush(stderr);
     wait_for_thread_starts(); // the other tasks' threads, and any they started
     TerminateProcess(GetCurrentProcess(), kCheckFailed);

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/host/run_host.h"
+#include "tests/support/journal.h"
 #include "tests/support/json.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct CheckCase {
     std::vector<std::string> args; // "task:FILE" for a fixture task
     std::string script;            // none when empty
     unsigned long status;
-    std::vector<std::string> says; // in the trace, in this order; "FILE" is the script's path
+    std::vector<std::string> says; // in the trace, in this order
     std::vector<std::string> never = {};
 };
 
@@ -61,13 +62,6 @@ std::vector<std::string> with_tasks(const std::vector<std::string> &args)
     return out;
 }
 
-std::string replaced(std::string text, const std::string &from, const std::string &to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 TEST_P(Checks, EndAsTheScriptSays)
 {
     const CheckCase &c = GetParam();
@@ -75,7 +69,7 @@ TEST_P(Checks, EndAsTheScriptSays)
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     size_t from = 0;
     for (const std::string &line : c.says) {
-        const std::string expected = replaced(line, "FILE", run.script);
+        const std::string &expected = line;
         const size_t at = run.out.find(expected, from);
         EXPECT_NE(at, std::string::npos) << "missing, or out of order: " << expected << "\n"
                                          << run.out;
@@ -97,7 +91,7 @@ const CheckCase kChecks[] = {
      {"task:checked_a.dll"},
      all_met_but(1, "expect 2 name=\"MyBax\" -> 0"),
      4,
-     {"mismatch: FILE:2: expect 2 name=\"MyBax\" -> 0; made kcall_2(name=\"MyBox\" [expected "
+     {"mismatch: line 2: expect 2 name=\"MyBax\" -> 0; made kcall_2(name=\"MyBox\" [expected "
       "\"MyBax\"], x1=8, idOut=0x"}},
     {"null_name_expected",
      {"task:checked_a.dll"},
@@ -108,7 +102,7 @@ const CheckCase kChecks[] = {
      {"task:checked_a.dll"},
      all_met_but(2, "expect 7 x1=101 -> 0 r1=42"),
      4,
-     {"mismatch: FILE:3: expect 7 x1=101 -> 0 r1=42; made kcall_7(id={17, 34, 51}, x1=100 "
+     {"mismatch: line 3: expect 7 x1=101 -> 0 r1=42; made kcall_7(id={17, 34, 51}, x1=100 "
       "[expected 101], r1=0x"}},
     {"id_differs",
      {"task:checked_a.dll"},
@@ -130,7 +124,7 @@ const CheckCase kChecks[] = {
      {"task:checked_a.dll"},
      all_met_but(5, "expect internal_malloc size=255 -> *"),
      4,
-     {"mismatch: FILE:6: expect internal_malloc size=255 -> *; made internal_malloc(size=256 "
+     {"mismatch: line 6: expect internal_malloc size=255 -> *; made internal_malloc(size=256 "
       "[expected 255])"}},
     {"text_differs",
      {"task:checked_a.dll"},
@@ -141,21 +135,21 @@ const CheckCase kChecks[] = {
      {"task:checked_a.dll"},
      "expect 7 -> 0\nexpect 2 -> 0\n",
      4,
-     {"mismatch: FILE:1: expect 7 -> 0; made kcall_2(name=\"MyBox\", x1=8, idOut=0x"}},
+     {"mismatch: line 1: expect 7 -> 0; made kcall_2(name=\"MyBox\", x1=8, idOut=0x"}},
     {"a_call_too_many",
      {"task:mytask_a.dll"},
      "expect BKFMivoIntrDisable caller=\"_pIntr_disableFunc\" -> 0 times 2\n",
      4,
      {"unexpected: BKFMivoIntrDisable(table=0x",
-      ", caller=\"MivoXfst\") is a call too many: FILE:1: expect BKFMivoIntrDisable "
+      ", caller=\"MivoXfst\") is a call too many: line 1: expect BKFMivoIntrDisable "
       "caller=\"_pIntr_disableFunc\" -> 0 times 2 was the last for BKFMivoIntrDisable"}},
     {"a_call_too_few",
      {"task:checked_a.dll"},
      "expect 2 -> 0 idOut={1,2,3}\nexpect 7 -> 0 times 3\nexpect 45 -> 0\n",
      4,
      {"-> idOut={1, 2, 3}\n", "returned 0\n",
-      "unmet: FILE:2: expect 7 -> 0 times 3, met 1 of 3 times\n",
-      "unmet: FILE:3: expect 45 -> 0\n"}},
+      "unmet: line 2: expect 7 -> 0 times 3, met 1 of 3 times\n",
+      "unmet: line 3: expect 45 -> 0\n"}},
     {"times_met",
      {"task:mytask_a.dll"},
      "expect BKFMivoIntrDisable -> 0 times 4\n",
@@ -178,13 +172,13 @@ const CheckCase kChecks[] = {
      {"--strict", "task:load_time.dll"},
      "answer 45 0\nanswer 45 0\nanswer 17 0\nanswer 45 0\n",
      4,
-     {"unused: FILE:3: answer 17 0\n", "unused: FILE:4: answer 45 0\n"}},
+     {"unused: line 3: answer 17 0\n", "unused: line 4: answer 45 0\n"}},
     {"unused_in_the_order_given",
      {"task:mytask_a.dll"},
      "answer 9 0\nanswer 8 0 @12 5\nanswer 17 1\n",
      0,
-     {"unused: FILE:1: answer 9 0\n", "unused: FILE:2: answer 8 0 @12 5\n",
-      "unused: FILE:3: answer 17 1\n"}},
+     {"unused: line 1: answer 9 0\n", "unused: line 2: answer 8 0 @12 5\n",
+      "unused: line 3: answer 17 1\n"}},
     {"call_made_while_loading",
      {"task:load_time.dll"},
      "expect 45 x1=9 -> 7\nexpect 45 x1=10 -> 0\n",
@@ -194,8 +188,8 @@ const CheckCase kChecks[] = {
      {"task:checked_a.dll"},
      "module checked_b.dll\nanswer 7 0 r1=42\nexpect 2 x1=1 -> 0\n",
      4,
-     {"-> r1=0\n", "unmet: FILE:3: expect 2 x1=1 -> 0 (module checked_b.dll)\n",
-      "unused: FILE:2: answer 7 0 r1=42\n"}},
+     {"-> r1=0\n", "unmet: line 3: expect 2 x1=1 -> 0 (module checked_b.dll)\n",
+      "unused: line 2: answer 7 0 r1=42\n"}},
     {"common_part_beside_a_module_part",
      {"task:checked_a.dll"},
      "answer 7 0 r1=5\nmodule CHECKED_A.DLL\nanswer 2 0 idOut={4,5,6}\n",
@@ -293,9 +287,8 @@ TEST(ModuleParts, TwoModulesNeverTakeEachOthersLines)
              ++it, ++seen)
             EXPECT_EQ((*it)[2], (*it)[1] == "checked_a" ? "11" : "21") << host.out;
         EXPECT_EQ(seen, 2) << host.out;
-        const std::string unused = "unused: " + host.script;
-        EXPECT_THAT(host.out, HasSubstr(unused + ":4: answer 7 0 r1=12\n"));
-        EXPECT_THAT(host.out, HasSubstr(unused + ":8: answer 7 0 r1=22\n"));
+        EXPECT_THAT(host.out, HasSubstr("unused: line 4: answer 7 0 r1=12\n"));
+        EXPECT_THAT(host.out, HasSubstr("unused: line 8: answer 7 0 r1=22\n"));
     }
 }
 
@@ -307,7 +300,7 @@ std::string temp_file(const char *prefix)
     return path;
 }
 
-std::string read_and_remove(const std::string &path)
+std::string read_text(const std::string &path)
 {
     std::string text;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -318,8 +311,34 @@ std::string read_and_remove(const std::string &path)
            got > 0)
         text.append(chunk, got);
     CloseHandle(file);
+    return text;
+}
+
+std::string read_and_remove(const std::string &path)
+{
+    const std::string text = read_text(path);
     DeleteFileA(path.c_str());
     return text;
+}
+
+// The example of the host's page (the example task, built here under
+// another name): passes as it stands, fails with its line 4 expecting x1=10.
+TEST(PageExample, PassesAndFailsAsShown)
+{
+    const std::string script = read_text(program_folder() + "scripts\\mytask.check");
+    ASSERT_THAT(script, HasSubstr(" x1=100 -> 0 r1=42"));
+    const HostRun passing = run_host({"--strict", task("mytask_a.dll")}, &script);
+    EXPECT_EQ(passing.status, 0u) << passing.out << passing.err;
+    EXPECT_THAT(passing.out, HasSubstr("_QELMivoMytaskMain@0 returned 0\n"));
+
+    std::string changed = script;
+    changed.replace(changed.find(" x1=100 "), 8, " x1=10 ");
+    const HostRun failing = run_host({"--strict", task("mytask_a.dll")}, &changed);
+    EXPECT_EQ(failing.status, 4u);
+    const std::regex shown(
+        R"(\[mytask_a.dll \d+\] mismatch: line 4: expect kcall_7 id=\{17, 34, 51\} x1=10 -> 0 )"
+        R"(r1=42; made kcall_7\(id=\{17, 34, 51\}, x1=100 \[expected 10\], r1=0x[0-9a-f]{8}\)\n$)");
+    EXPECT_TRUE(std::regex_search(failing.out, shown)) << failing.out;
 }
 
 // Every line of a JSON trace parses; returns the events.
@@ -349,7 +368,8 @@ TEST(Reports, AMismatchIsAJsonEventNamingTheLineTheCallAndWhatDiffers)
     const std::string trace = read_and_remove(output);
     EXPECT_EQ(run.status, 4u) << run.err;
     EXPECT_EQ(run.out, "") << "the trace went to the file";
-    EXPECT_THAT(run.err, HasSubstr("qelhost: the script's checks failed: " + run.script + ":3: "));
+    EXPECT_THAT(run.err,
+                HasSubstr("qelhost: " + run.script + ": the script's checks failed: line 3: "));
     const std::vector<Json> events = json_lines(trace);
     const Json *mismatch = event_named(events, "mismatch");
     ASSERT_NE(mismatch, nullptr) << trace;
