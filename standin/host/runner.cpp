@@ -96,10 +96,29 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The entry called with the scratch registers clear: an export whose
+// address is not a function's start (a damaged export table) then faults
+// at its first write through them, where leftovers of the host's own
+// would let it run on, or loop, through whatever memory they point to.
+int32_t call_entry(TaskEntry entry)
+{
+    int32_t result;
+    __asm__ volatile("pushl %1\n\t"
+                     "xorl %%eax, %%eax\n\t"
+                     "xorl %%ecx, %%ecx\n\t"
+                     "xorl %%edx, %%edx\n\t"
+                     "call *(%%esp)\n\t"
+                     "addl $4, %%esp"
+                     : "=a"(result)
+                     : "r"(entry)
+                     : "ecx", "edx", "memory", "cc");
+    return result;
+}
+
 DWORD WINAPI run_task(void *parameter)
 {
     Task &task = *static_cast<Task *>(parameter);
-    task.result = task.entry();
+    task.result = call_entry(task.entry);
     task.returned = true;
     standin_trace_result(reinterpret_cast<const void *>(task.entry), task.exportName.c_str(),
                          task.result);
