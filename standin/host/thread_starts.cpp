@@ -25,15 +25,16 @@ struct Hold {
     Hold &operator=(const Hold &) = delete;
 };
 
+// The process's first thread is told of the process's attach, not its own.
 void NTAPI note_thread(PVOID /*module*/, DWORD reason, PVOID /*reserved*/)
 {
-    if (reason != DLL_THREAD_ATTACH && reason != DLL_THREAD_DETACH)
+    if (reason == DLL_PROCESS_DETACH)
         return;
     const Hold hold;
-    if (reason == DLL_THREAD_ATTACH)
-        started().insert(GetCurrentThreadId());
-    else
+    if (reason == DLL_THREAD_DETACH)
         started().erase(GetCurrentThreadId());
+    else
+        started().insert(GetCurrentThreadId());
 }
 
 // The program's thread-local-storage callbacks lie between .CRT$XLA and

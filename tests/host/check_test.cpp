@@ -322,18 +322,17 @@ std::string read_and_remove(const std::string &path)
 }
 
 // The example of the host's page (the example task, built here under
-// another name): passes as it stands, fails with its line 4 expecting x1=10.
+// another name): its script passes, the script with a mistake fails at it.
 TEST(PageExample, PassesAndFailsAsShown)
 {
-    const std::string script = read_text(program_folder() + "scripts\\mytask.check");
-    ASSERT_THAT(script, HasSubstr(" x1=100 -> 0 r1=42"));
-    const HostRun passing = run_host({"--strict", task("mytask_a.dll")}, &script);
+    const std::string scripts = program_folder() + "scripts\\";
+    const HostRun passing =
+        run_host({"--strict", "--script", scripts + "mytask.check", task("mytask_a.dll")});
     EXPECT_EQ(passing.status, 0u) << passing.out << passing.err;
     EXPECT_THAT(passing.out, HasSubstr("_QELMivoMytaskMain@0 returned 0\n"));
 
-    std::string changed = script;
-    changed.replace(changed.find(" x1=100 "), 8, " x1=10 ");
-    const HostRun failing = run_host({"--strict", task("mytask_a.dll")}, &changed);
+    const HostRun failing =
+        run_host({"--strict", "--script", scripts + "mytask-wrong.check", task("mytask_a.dll")});
     EXPECT_EQ(failing.status, 4u);
     const std::regex shown(
         R"(\[mytask_a.dll \d+\] mismatch: line 4: expect kcall_7 id=\{17, 34, 51\} x1=10 -> 0 )"
