@@ -11,16 +11,21 @@ macro(fail text)
   message(FATAL_ERROR "qelbind: task test ${name} failed")
 endmacro()
 
-execute_process(COMMAND ${emulator} ${host} ${host_args} ${modules}
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-file(WRITE ${trace} "${out}")
+# The trace in a file of its own, apart from what the task itself prints.
+file(REMOVE ${trace})
+execute_process(COMMAND ${emulator} ${host} -o ${trace} ${host_args} ${modules}
+  RESULT_VARIABLE status OUTPUT_VARIABLE printed ERROR_VARIABLE err)
+set(out "")
+if(EXISTS ${trace})
+  file(READ ${trace} out)
+endif()
 if(NOT status STREQUAL "0")
   # The host's own report: what it said, then the trace up to where it stopped.
-  message("${err}${out}")
+  message("${err}${printed}${out}")
   fail("qelhost exited with status ${status}")
 endif()
 if(NOT golden)
-  message("${err}${out}")
+  message("${err}${printed}${out}")
   return()
 endif()
 

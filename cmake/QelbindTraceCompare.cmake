@@ -3,6 +3,8 @@
 #
 # qelbind_stable_trace(<text> <out>): the text trace's lines, with
 #   - the thread id dropped from each line's "[module thread]";
+#   - a call shown started ("<unfinished ...>") and later resumed ("<...
+#     NAME resumed>") as one line, where it started;
 #   - each pointer (a word of eight hex digits, outside quoted strings)
 #     shown as *, but for a null one, which stays 0x00000000;
 #   - the lines of each module together, the modules by name, the order
@@ -72,14 +74,29 @@ function(qelbind_stable_trace text out)
     _qel_mask_pointers("${line}" line)
     if(line MATCHES "^${_qel_open}([^ ${_qel_close}]+)( [0-9]+)?${_qel_close} (.*)$")
       set(module "${CMAKE_MATCH_1}")
-      set(line "${_qel_open}${module}${_qel_close} ${CMAKE_MATCH_3}")
+      set(call "${CMAKE_MATCH_3}")
+      string(MAKE_C_IDENTIFIER "${module}${CMAKE_MATCH_2}" thread)
       list(FIND modules "${module}" index)
       if(index LESS 0)
         list(LENGTH modules index)
         list(APPEND modules "${module}")
         set(group_${index} "")
       endif()
-      list(APPEND group_${index} "${line}")
+      # A call shown started and, after other threads' lines, resumed is
+      # one line where it started, as it reads when nothing came between.
+      if(call MATCHES "^<[.][.][.] [^ ]+ resumed>(.*)$" AND DEFINED started_${thread})
+        set(end "${CMAKE_MATCH_1}")
+        list(GET group_${index} ${started_${thread}} line)
+        string(REGEX REPLACE " <unfinished [.][.][.]>$" "" line "${line}")
+        list(REMOVE_AT group_${index} ${started_${thread}})
+        list(INSERT group_${index} ${started_${thread}} "${line}${end}")
+        unset(started_${thread})
+        continue()
+      endif()
+      if(call MATCHES " <unfinished [.][.][.]>$")
+        list(LENGTH group_${index} started_${thread})
+      endif()
+      list(APPEND group_${index} "${_qel_open}${module}${_qel_close} ${call}")
     else()
       list(APPEND rest "${line}")
     endif()

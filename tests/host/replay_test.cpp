@@ -60,18 +60,21 @@ TEST_P(ToScript, MakesEachRecordedCallAnExpectation)
         EXPECT_THAT(run.err, HasSubstr(std::string("qelhost: ") + trace + c.note));
     else
         EXPECT_EQ(run.err, "");
+    // The host reads the script it wrote.
+    const HostRun read = run_host({"--no-kernel", task("forty_seven.dll")}, &run.out);
+    EXPECT_NE(read.status, 2u) << read.err;
 }
 
 const ScriptCase kScriptCases[] = {
     {"kcall_arguments_and_reply",
      R"({"event":"kcall","thread":7,"module":"t.dll","call":2,"name":"kcall_2","args":{"name":"Box","x1":8,"idOut":"0x010afe5c"},"result":0,"reply":{"idOut":[17,34,51]},"copied":["idOut"]}
 {"event":"kcall","thread":7,"module":"t.dll","call":0,"name":"kcall_0","args":{"name":null,"x1":1,"x2":4294967295,"x3":0,"x4":0,"idOut":"0x00000000","x5":-3},"result":-18,"reply":{"idOut":[0,0,0]},"copied":[]}
-{"event":"kcall","thread":7,"module":"t.dll","call":79,"name":"kcall_79","args":{"r1":"0x70f8d060"},"result":488,"reply":{"r1":[5,6],"reply@20":9},"copied":[]}
+{"event":"kcall","thread":7,"module":"t.dll","call":79,"name":"kcall_79","args":{"r1":"0x70f8d060"},"result":488,"reply":{"r1[0]":5,"r1[1]":6,"reply@20":9},"copied":[]}
 )",
      R"(module t.dll
 expect kcall_2 name="Box" x1=8 idOut=* -> 0 idOut={17, 34, 51}
 expect kcall_0 name=null x1=1 x2=4294967295 x3=0 x4=0 idOut=0x00000000 x5=-3 -> -18 idOut={0, 0, 0}
-expect kcall_79 r1=* -> 488 r1={5, 6} reply@20=9
+expect kcall_79 r1=* -> 488 r1[0]=5 r1[1]=6 reply@20=9
 )",
      ""},
     // A pointer an entry returned was memory of the recorded run: the
@@ -274,6 +277,22 @@ expect kcall_8 x1=1 x2=2 r1=* -> 0 r1=5
 expect kcall_8 x1=3 x2=5 r1=* -> 0 r1=6
 )"}};
     EXPECT_EQ(parts_of(run.out), expected) << run.out;
+}
+
+TEST(ReplayRoundTrip, TheTaskAsRecordedPassesAndAChangedOneFailsWhereItDeparts)
+{
+    const std::string trace = record_through_the_proxy();
+    const HostRun same =
+        run_host({"--strict", "--replay", trace, task("counter.dll"), task("pinger.dll")});
+    EXPECT_EQ(same.status, 0u) << same.err << same.out;
+    const HostRun changed =
+        run_host({"--strict", "--replay", trace, task("changed\\counter.dll"), task("pinger.dll")});
+    DeleteFileA(trace.c_str());
+    EXPECT_EQ(changed.status, 4u) << changed.err;
+    EXPECT_THAT(changed.err,
+                HasSubstr(trace + " (replayed): the script's checks failed: line 8: expect kcall_7 "
+                                  "id={7, 8, 9} x1=100 r1=* -> 0 r1=42; made kcall_7(id={7, 8, "
+                                  "9}, x1=200 [expected 100], r1=0x"));
 }
 
 } // namespace

@@ -74,6 +74,21 @@ unused: answer 8 -1 @12 7
   "${modules_stable}")
 stable_case(already_stable "${modules_stable}" "${modules_stable}")
 
+# A call's start and its end apart, with another thread's lines between
+# (of another module, and of the same): as if nothing came between.
+stable_case(started_and_resumed
+  "[a.dll 20] kcall_7(id={1, 2, 3}, x1=100, r1=0x0120fe54) <unfinished ...>
+[b.dll 16] kcall_5(id={0, 0, 0}) = 0
+[a.dll 24] kcall_8(x1=1, x2=2, r1=0x0130fe54) = 0 -> r1=5
+[a.dll 20] <... kcall_7 resumed> = 0 -> r1=42
+[b.dll 16] kcall_6(id={0, 0, 0}) <unfinished ...>
+"
+  "[a.dll] kcall_7(id={1, 2, 3}, x1=100, r1=*) = 0 -> r1=42
+[a.dll] kcall_8(x1=1, x2=2, r1=*) = 0 -> r1=5
+[b.dll] kcall_5(id={0, 0, 0}) = 0
+[b.dll] kcall_6(id={0, 0, 0}) <unfinished ...>
+")
+
 # Each case: two traces, and the unified diff of their stable forms.
 function(diff_case name old new expected)
   qelbind_stable_trace("${old}" old)

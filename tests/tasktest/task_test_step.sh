@@ -86,6 +86,28 @@ update)
   run '^counter_update$' --output-on-failure
   test $status -eq 0
   ;;
+replay)
+  # The counter run inside the simulator through the tracing proxy built
+  # from the kit (the real library renamed, the proxy in its place), its
+  # recording made a script, and the script replayed by the project's tests.
+  simulator="$WORK/tasktest/simulator"
+  rm -rf "$simulator"
+  mkdir -p "$simulator"
+  cp "$KIT/bin/kernels/full/libqelorkid.dll" "$simulator/libqelorkid-real.dll"
+  cp "$WORK/trace/libqelorkid.dll" "$simulator/"
+  recording="$WORK/tasktest/counter.jsonl"
+  QEL_TRACE="$recording" QEL_TRACE_FORMAT=json "$KIT/share/qelbind/tools/wine-run" \
+    "$KIT/bin/qelhost.exe" --script "$WORK/tasktest/src/counter.script" \
+    --kernel "$simulator/libqelorkid.dll" "$build/libqelcounter.dll" >/dev/null
+  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --to-script "$recording" \
+    >"$WORK/tasktest/counter-replay.script"
+  cat "$WORK/tasktest/counter-replay.script"
+  cmake "$build" -DREPLAY_SCRIPT="$WORK/tasktest/counter-replay.script" >/dev/null
+  run '^counter_replay$' --output-on-failure
+  test $status -eq 0
+  run '^counter_changed_replay$' --output-on-failure
+  test $status -ne 0
+  ;;
 bad-call)
   if configure "$SOURCE_DIR/tests/tasktest/badcall" "$WORK/badcall-$2" -DCALL="$3"; then
     echo "configured"

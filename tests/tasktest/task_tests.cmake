@@ -17,6 +17,11 @@ add_kit_test(task_test_changed REQUIRES kit task_tests wine COMMAND ${task_step}
 add_kit_test(task_test_host_fails REQUIRES kit task_tests wine COMMAND ${task_step} fails
   EXPECT "kcall_7\\(id={0, 0, 0}, x1=100, r1=0x[0-9a-f]+\\) = 476 -> r1=0 \\(not copied\\)\n[^\n]*_QELMivoCounterMain@0 returned 476.*qelhost exited with status 3")
 add_kit_test(task_test_update REQUIRES kit task_tests wine COMMAND ${task_step} update)
+# A run recorded through the proxy built from the kit, made a script and
+# replayed in ctest: the task as recorded passes, a changed one fails where
+# it departs, with the host's report.
+add_kit_test(task_test_replay REQUIRES kit task_tests kit_trace wine COMMAND ${task_step} replay
+  EXPECT "module libqelcounter.dll\nexpect BKFMivoIntrDisable [^\n]*\n[^\n]*\nexpect kcall_2 name=\"Counter\" x1=4 idOut=\\* -> 0 idOut={7, 8, 9}\nexpect kcall_7 id={7, 8, 9} x1=100 r1=\\* -> 0 r1=42\n.*counter_replay [.]+   Passed.*line 8: expect kcall_7 id={7, 8, 9} x1=100 r1=\\* -> 0 r1=42. made kcall_7\\(id={7, 8, 9}, x1=200 \\[expected 100\\].*qelhost exited with status 4")
 
 # Calls the function refuses, and what it says of each.
 set(bad_calls
@@ -38,4 +43,4 @@ foreach(case IN LISTS bad_calls)
 endforeach()
 # One build folder for all.
 set_tests_properties(task_test_configure task_test_passes task_test_changed task_test_host_fails
-  task_test_update PROPERTIES RESOURCE_LOCK task_tests_build)
+  task_test_update task_test_replay PROPERTIES RESOURCE_LOCK task_tests_build)
