@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "trace/entries.h"
 #include "trace/json.h"
 
@@ -199,9 +201,13 @@ class Converter {
         throw Fault{"the end of a call whose start the trace does not hold"};
     }
 
-    // The script, each run of one line in a row written once with `times`.
+    // The script, its parts by module name (the same for every run, however
+    // the tasks' threads took turns), each run of one line in a row written
+    // once with `times`.
     std::string script(const std::string &file)
     {
+        std::sort(parts.begin(), parts.end(),
+                  [](const ModulePart &a, const ModulePart &b) { return a.module < b.module; });
         for (const Started &call : started)
             notes.push_back(call.where + ": " + member(call.event, "name", Json::String).text +
                             " never returned: not replayed");

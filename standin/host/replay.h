@@ -1,6 +1,6 @@
 // A recorded run made a script that replays it: from the JSON lines of a
 // trace, written by the host (--json) or by the tracing proxy
-// (QEL_TRACE_FORMAT=json), one part per module, each recorded call an
+// (QEL_TRACE_FORMAT=json), one part per module by name, each recorded call an
 // expectation of its recorded arguments (pointers any) answered with its
 // recorded result and reply words, in the recorded order.
 #ifndef STANDIN_HOST_REPLAY_H

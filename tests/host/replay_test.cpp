@@ -94,7 +94,7 @@ expect internal_statusfp -> 4294967295
 expect internal_OutputDebugString text="say \"0x010afe54\"\\ \x01\xe9\x0a" -> 0
 )",
      ""},
-    // Each module's calls in their order, the modules as they first came;
+    // Each module's calls in their order, the modules by name;
     // a call made again and again written once.
     {"modules_and_repeats",
      R"({"event":"kcall","thread":7,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
@@ -107,14 +107,14 @@ expect internal_OutputDebugString text="say \"0x010afe54\"\\ \x01\xe9\x0a" -> 0
 {"event":"unused","name":"answer","args":{"call":8,"code":-1,"offset":12,"words":[7]}}
 {"event":"message","name":"libqelorkid.dll","args":{"text":"tracing to standard error"}}
 )",
-     R"(module b.dll
+     R"(module a.dll
+expect kcall_5 id={0, 0, 0} -> 0
+# _QELMivoAMain@0 returned 0
+
+module b.dll
 expect kcall_5 id={0, 0, 0} -> 0 times 3
 expect kcall_5 id={0, 0, 0} -> 5
 expect kcall_5 id={0, 0, 0} -> 0
-
-module a.dll
-expect kcall_5 id={0, 0, 0} -> 0
-# _QELMivoAMain@0 returned 0
 )",
      ""},
     // A call's start and its end apart, another thread's call between: one
