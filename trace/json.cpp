@@ -16,10 +16,16 @@ class Parser {
         if (at >= text.size())
             return fail("value expected");
         const char c = text[at];
-        if (c == '{')
-            return object(out);
-        if (c == '[')
-            return array(out);
+        if (c == '{' || c == '[') {
+            // The trace nests three deep: a deeper value is no trace's, and
+            // must not exhaust the reader's stack.
+            if (depth == kMostDepth)
+                return fail("values nested too deeply");
+            ++depth;
+            const bool ok = c == '{' ? object(out) : array(out);
+            --depth;
+            return ok;
+        }
         if (c == '"') {
             out.type = Json::String;
             return string(out.text);
@@ -196,8 +202,11 @@ class Parser {
         return take('}') || fail("} expected");
     }
 
+    static const int kMostDepth = 32;
+
     const std::string &text;
     size_t at = 0;
+    int depth = 0;
 };
 
 } // namespace

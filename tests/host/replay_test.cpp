@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Replay, ToScript, testing::ValuesIn(kScriptCases),
 
 struct RefusedCase {
     const char *label;
-    const char *trace;
+    std::string trace;
     const char *says; // after "FILE:LINE: "
 };
 
@@ -190,6 +190,8 @@ const RefusedCase kRefusedCases[] = {
      "[a.dll 7] kcall_5(id={0, 0, 0}) = 0\n",
      ":2: not a JSON line of a trace (value expected at byte 1)"},
     {"not_an_event", "[1,2]\n", ":1: not a trace event"},
+    {"nested_without_end", "{\"a\":" + std::string(100000, '[') + "\n",
+     ":1: not a JSON line of a trace (values nested too deeply at byte 36)"},
     {"call_without_args",
      R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","result":0})",
      ":1: an event without args of its kind"},
