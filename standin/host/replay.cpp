@@ -45,7 +45,21 @@ std::string number_text(const Json &value)
 {
     if (value.type != Json::Number)
         throw Fault{"a value that is not a number where the trace writes one"};
+    if (value.number < -2147483648LL || value.number > 4294967295LL)
+        throw Fault{"a number no 32-bit word holds: " + std::to_string(value.number)};
     return std::to_string(value.number);
+}
+
+// A name the script takes as it stands (a module, a call, an argument): one
+// token of printable characters that the script reads as nothing else.
+const std::string &script_word(const std::string &text, const char *what)
+{
+    for (unsigned char c : text)
+        if (c <= 0x20 || c >= 0x7f || c == '#' || c == '"' || c == '=' || c == '{' || c == '}')
+            throw Fault{std::string(what) + " that a script cannot hold: " + quoted(text)};
+    if (text.empty())
+        throw Fault{std::string(what) + " that is empty"};
+    return text;
 }
 
 // A pointer matches any pointer but the null one, which the task would not
@@ -61,7 +75,7 @@ std::string value_text(const Json &value, bool text)
 {
     switch (value.type) {
     case Json::Number:
-        return std::to_string(value.number);
+        return number_text(value);
     case Json::String:
         return text ? quoted(value.text) : pointer_text(value);
     case Json::Null:
@@ -105,7 +119,7 @@ std::string items_text(const Json &event, const char *key, const qeltrace::Entry
     for (const auto &item : member(event, key, Json::Object).members) {
         const bool unknown =
             marked(event, "cut", item.first) || marked(event, "unreadable", item.first);
-        out += " " + item.first + "=" +
+        out += " " + script_word(item.first, "an argument's name") + "=" +
                (unknown ? "*" : value_text(item.second, is_text_param(entry, item.first)));
     }
     return out;
@@ -115,7 +129,7 @@ std::string items_text(const Json &event, const char *key, const qeltrace::Entry
 std::string line_of(const Json &event, std::vector<std::string> &notes, const std::string &where)
 {
     const std::string kind = member(event, "event", Json::String).text;
-    const std::string name = member(event, "name", Json::String).text;
+    const std::string name = script_word(member(event, "name", Json::String).text, "a call's name");
     const Json *result = event.get("result");
     if (result == nullptr)
         throw Fault{"a call without its result"};
@@ -123,7 +137,7 @@ std::string line_of(const Json &event, std::vector<std::string> &notes, const st
         if (event.get("mark")) {
             const std::string mark = member(event, "mark", Json::String).text;
             notes.push_back(where + ": " + name + " is shown raw (" + mark + "): not replayed");
-            return "# " + name + " [" + mark + "]: not replayed";
+            return "# " + name + " " + quoted(mark) + ": not replayed";
         }
         const std::string args = items_text(event, "args", nullptr);
         return "expect " + name + args + " -> " + number_text(*result) +
@@ -234,7 +248,8 @@ class Converter {
   private:
     ModulePart &part_of(const Json &event)
     {
-        const std::string module = member(event, "module", Json::String).text;
+        const std::string module =
+            script_word(member(event, "module", Json::String).text, "a module's name");
         for (ModulePart &part : parts)
             if (part.module == module)
                 return part;

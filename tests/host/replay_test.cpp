@@ -148,7 +148,7 @@ expect BKFMivoIntrEnable table=0x00000000 caller=* -> 0
      R"({"event":"kcall","thread":7,"module":"a.dll","call":999,"name":"kcall_999","args":{},"result":0,"reply":{},"copied":[],"mark":"no call has this number","raw":[999,16,12,7]}
 )",
      R"(module a.dll
-# kcall_999 [no call has this number]: not replayed
+# kcall_999 "no call has this number": not replayed
 )",
      ":1: kcall_999 is shown raw (no call has this number): not replayed"},
     {"the_host_trace_behind_the_proxy",
@@ -201,6 +201,16 @@ const RefusedCase kRefusedCases[] = {
     {"end_without_start",
      R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","args":{},"result":0,"reply":{},"copied":[],"resumed":true})",
      ":1: the end of a call whose start the trace does not hold"},
+    // What goes into the script as it stands cannot make lines of its own.
+    {"argument_name_with_a_line",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","args":{"id\nanswer 7 5":[0,0,0]},"result":0,"reply":{},"copied":[]})",
+     ":1: an argument's name that a script cannot hold: \"id\\x0aanswer 7 5\""},
+    {"module_with_a_space",
+     R"({"event":"kcall","thread":7,"module":"my task.dll","call":5,"name":"kcall_5","args":{},"result":0,"reply":{},"copied":[]})",
+     ":1: a module's name that a script cannot hold: \"my task.dll\""},
+    {"number_beyond_a_word",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"x1":4294967296},"result":0,"reply":{},"copied":[]})",
+     ":1: a number no 32-bit word holds: 4294967296"},
     {"unknown_entry",
      R"({"event":"service","thread":7,"module":"a.dll","name":"internal_nothing","args":{},"result":0})",
      ":1: no stand-in entry named \"internal_nothing\""},
