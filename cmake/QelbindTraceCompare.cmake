@@ -2,7 +2,8 @@
 # same script gives every time, and a unified diff of two such forms.
 #
 # qelbind_stable_trace(<text> <out>): the text trace's lines, with
-#   - the thread id dropped from each line's "[module thread]";
+#   - the thread id dropped from each line's "[module thread]", and the
+#     times left out (a line's time before it, a call's "<duration>" after);
 #   - a call shown started ("<unfinished ...>") and later resumed ("<...
 #     NAME resumed>") as one line, where it started;
 #   - each pointer (a word of eight hex digits, outside quoted strings)
@@ -72,6 +73,10 @@ function(qelbind_stable_trace text out)
       continue()
     endif()
     _qel_mask_pointers("${line}" line)
+    # Times, when the host was asked for them: a line's time at its start,
+    # a call's duration at its end.
+    string(REGEX REPLACE "^[0-9]+[.][0-9]+ " "" line "${line}")
+    string(REGEX REPLACE " <[0-9]+[.][0-9]+>$" "" line "${line}")
     if(line MATCHES "^${_qel_open}([^ ${_qel_close}]+)( [0-9]+)?${_qel_close} (.*)$")
       set(module "${CMAKE_MATCH_1}")
       set(call "${CMAKE_MATCH_3}")

@@ -74,6 +74,15 @@ unused: answer 8 -1 @12 7
   "${modules_stable}")
 stable_case(already_stable "${modules_stable}" "${modules_stable}")
 
+# Times, when the host was asked for them, left out.
+stable_case(times
+  "0.000125 [a.dll 20] kcall_8(x1=1, x2=2, r1=0x0130fe54) = 0 -> r1=5 <0.000004>
+1.250000 [a.dll 20] _QELMivoAMain@0 returned 0
+"
+  "[a.dll] kcall_8(x1=1, x2=2, r1=*) = 0 -> r1=5
+[a.dll] _QELMivoAMain@0 returned 0
+")
+
 # A call's start and its end apart, with another thread's lines between
 # (of another module, and of the same): as if nothing came between.
 stable_case(started_and_resumed
