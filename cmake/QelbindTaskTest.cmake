@@ -39,9 +39,17 @@ function(qelbind_add_task_test name)
       list(APPEND faults "SCRIPT: no file ${script}")
     endif()
   endif()
+  # The test writes the trace where it reads it, as text.
+  foreach(option -o --output --to-script --layout --help)
+    if(option IN_LIST T_ARGS)
+      list(APPEND faults "ARGS: ${option} is not for a task test: the test runs the modules and keeps their trace itself")
+    endif()
+  endforeach()
+  if(T_EXPECT AND "--json" IN_LIST T_ARGS)
+    list(APPEND faults "ARGS: --json with EXPECT: the golden trace is the text trace")
+  endif()
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    list(APPEND faults "no emulator to run the host under: configure with the kit's toolchain "
-      "file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
+    list(APPEND faults "no emulator to run the host under: configure with the kit's toolchain file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
   endif()
   qelbind_stop_on_faults("qelbind_add_task_test(${name})" "qelbind_add_task_test(<name> MODULES \
 <target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [ARGS <host argument>...])"

@@ -30,7 +30,9 @@ set(bad_calls
   "no_modules|t SCRIPT task.script|MODULES is missing"
   "script_without_value|t MODULES qelt SCRIPT|SCRIPT needs a value"
   "no_such_script|t MODULES qelt SCRIPT none.script|SCRIPT: no file [^\n]*/none.script"
-  "no_such_module|t MODULES qelnone SCRIPT task.script|MODULES: qelnone is neither a target defined before this call nor a file")
+  "no_such_module|t MODULES qelnone SCRIPT task.script|MODULES: qelnone is neither a target defined before this call nor a file"
+  "own_output|t MODULES qelt SCRIPT task.script ARGS -o x.txt|ARGS: -o is not for a task test: the test runs the modules and keeps their trace itself"
+  "json_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace ARGS --json|ARGS: --json with EXPECT: the golden trace is the text trace")
 foreach(case IN LISTS bad_calls)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
