@@ -128,6 +128,11 @@ Event kcall_event(const QelOrigin *origin, const void *before, const void *after
     Event event = {};
     event.event = "kcall";
     event.origin = origin;
+    if (size < 12) { // not even its header: nothing of it is read
+        event.name = "kcall";
+        event.mark = "a block of " + std::to_string(size) + " bytes, short of its 12-byte header";
+        return event;
+    }
     event.has_call = true;
     event.call = static_cast<int32_t>(qel_word_at(before, 0));
     event.has_result = true;
@@ -141,11 +146,15 @@ Event kcall_event(const QelOrigin *origin, const void *before, const void *after
     if (call == nullptr) {
         event.name = "kcall_" + std::to_string(event.call);
         event.mark = "no call has this number";
-    } else if (total != call->total_size || reply != call->reply_size || size != total) {
+    } else if (total != call->total_size || reply != call->reply_size) {
         event.name = call->name;
         event.mark = "sizes " + std::to_string(total) + "/" + std::to_string(reply) +
                      " differ from the row's " + std::to_string(call->total_size) + "/" +
                      std::to_string(call->reply_size);
+    } else if (size != total) {
+        event.name = call->name;
+        event.mark = "a block of " + std::to_string(size) + " bytes given for its header's " +
+                     std::to_string(total);
     } else {
         event.name = call->name;
         event.args = call_args(*call, before);

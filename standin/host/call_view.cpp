@@ -158,7 +158,7 @@ CallName name_of(const StandinCall &call)
 }
 
 bool view_call(const StandinCall &call, const std::vector<NamedPattern> &patterns,
-               std::vector<ShownItem> &args)
+               std::vector<ShownItem> &args, bool readText)
 {
     bool all = true;
     if (call.block) {
@@ -182,8 +182,10 @@ bool view_call(const StandinCall &call, const std::vector<NamedPattern> &pattern
     for (uint32_t i = 0; entry && i < entry->count && i < call.count; ++i) {
         const qeltrace::Param &param = entry->params[i];
         const Pattern *pattern = pattern_named(patterns, param.name);
-        add(args, param.name, entry_value(param.kind, call.args[i]), pattern,
-            pattern && entry_matches(param.kind, call.args[i], *pattern), all);
+        const bool text = param.kind == qeltrace::ValueKind::String;
+        add(args, param.name,
+            text && !readText ? shown_pointer(call.args[i]) : entry_value(param.kind, call.args[i]),
+            pattern, pattern && entry_matches(param.kind, call.args[i], *pattern), all);
     }
     return all;
 }

@@ -17,9 +17,11 @@ CallName name_of(const StandinCall &call);
 
 // Every argument of the call, as the trace shows it; with `patterns`, each
 // that one of them does not match is marked with the value expected.
-// Returns whether all of `patterns` match.
+// Returns whether all of `patterns` match. Without `readText`, a text
+// argument is shown as its pointer, not read (after a fault, it may be
+// what faulted).
 bool view_call(const StandinCall &call, const std::vector<NamedPattern> &patterns,
-               std::vector<ShownItem> &args);
+               std::vector<ShownItem> &args, bool readText = true);
 
 // The pattern as the script wrote it.
 std::string pattern_text(const Pattern &pattern);

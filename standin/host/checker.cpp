@@ -286,7 +286,7 @@ std::string call_in_progress(Shown &shown)
     if (call.entry == nullptr)
         return "";
     std::vector<ShownItem> args;
-    view_call(call, {}, args);
+    view_call(call, {}, args, false);
     const std::string name = name_of(call).name;
     shown = {text_call(name, args),
              "{\"name\":" + json_string(name) + ",\"args\":" + json_object(args) + "}"};

@@ -23,6 +23,12 @@ std::string size_text(uint64_t bytes)
                                       : std::to_string(bytes) + " bytes";
 }
 
+HANDLE open_for_reading(const std::string &name)
+{
+    return CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 } // namespace
 
 std::string file_path(const std::string &path)
@@ -53,18 +59,20 @@ bool read_file(const std::string &path, uint64_t limit, std::string &text, std::
 {
     const std::string name = file_path(path);
     const DWORD attributes = GetFileAttributesA(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = "no such file";
-        return false;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = "a folder, not a file";
         return false;
     }
-    Handle file = {CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    // No file of that name: what the system opens by the name as given is
+    // a device, such as Z:\dev\zero, refused below.
+    Handle file = {open_for_reading(name)};
+    if (file.handle == INVALID_HANDLE_VALUE)
+        file.handle = open_for_reading(path);
     if (file.handle == INVALID_HANDLE_VALUE) {
-        error = "cannot be opened (error " + std::to_string(GetLastError()) + ")";
+        const DWORD code = GetLastError();
+        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                    ? "no such file"
+                    : "cannot be opened (error " + std::to_string(code) + ")";
         return false;
     }
     if (GetFileType(file.handle) != FILE_TYPE_DISK) {

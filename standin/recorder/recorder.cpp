@@ -281,6 +281,8 @@ void standin_trace_to(FILE *out, int json)
 
 void standin_trace_kcall(const void *caller, const void *before, const void *after, uint32_t size)
 {
+    if (before == nullptr || after == nullptr)
+        size = 0; // shown as a block without even a header
     trace_from(caller, [&](QelTrace *trace, const QelOrigin *origin) {
         qeltrace_kcall(trace, origin, before, after, size);
     });
@@ -290,14 +292,14 @@ void standin_trace_entry(const void *caller, const char *entry, const uint32_t *
                          uint32_t count, uint32_t value)
 {
     trace_from(caller, [&](QelTrace *trace, const QelOrigin *origin) {
-        qeltrace_entry(trace, origin, entry, args, count, value);
+        qeltrace_entry(trace, origin, entry ? entry : "?", args, args ? count : 0, value);
     });
 }
 
 void standin_trace_result(const void *address, const char *export_name, int32_t value)
 {
     trace_from(address, [&](QelTrace *trace, const QelOrigin *origin) {
-        qeltrace_result(trace, origin, export_name, value);
+        qeltrace_result(trace, origin, export_name ? export_name : "", value);
     });
 }
 

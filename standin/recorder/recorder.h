@@ -118,7 +118,10 @@ STANDIN_API intptr_t standin_return_or(const char *entry, intptr_t unset);
 /* Trace: with a destination set, every stand-in writes one line per call
  * it receives, as text or (json non-zero) as a JSON object; null `out`
  * turns it off. `caller` is the return address of the call traced, which
- * names the module it came from. */
+ * names the module it came from. A kernel call's block is read within its
+ * `size` bytes only, and null blocks as none; a block under 12 bytes is
+ * shown marked as short of its header, one whose size differs from its
+ * header's as such. A null entry is traced as "?", null words as none. */
 STANDIN_API void standin_trace_to(FILE *out, int json);
 STANDIN_API void standin_trace_kcall(const void *caller, const void *before, const void *after,
                                      uint32_t size);

@@ -258,11 +258,23 @@ const StatusCase kStatusCases[] = {
      2,
      "--no-kernel and --kernel exclude each other"},
     {"option_without_value", {"task:mytask_a.dll", "--script"}, 2, "--script needs a value"},
+    {"flag_twice", {"--json", "task:mytask_a.dll", "--json"}, 2, "qelhost: --json given twice\n"},
+    {"value_twice",
+     {"--export", "A", "--export", "B", "task:mytask_a.dll"},
+     2,
+     "qelhost: --export given twice\n"},
+    {"help", {"--help"}, 0, "usage: qelhost [--export NAME]"},
+    {"help_among_others", {"--json", "-h", "task:mytask_a.dll"}, 0, "       qelhost --help\n"},
     {"script_missing",
      {"--script", "task:missing.txt", "task:mytask_a.dll"},
      2,
      "missing.txt: cannot read the script: no such file"},
     {"layout_of_no_call", {"--layout", "44x"}, 2, "--layout 44x: malformed number '44x'"},
+    {"layout_of_the_last_word",
+     {"--layout", "4294967295"},
+     2,
+     "--layout 4294967295: no call has number 4294967295 (qelhost --layout all shows every "
+     "call)\n"},
     {"layout_with_module", {"--layout", "7", "task:mytask_a.dll"}, 2, "runs nothing"},
 };
 

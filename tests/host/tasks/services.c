@@ -14,6 +14,7 @@ int32_t __stdcall QELMivoPagesMain(void);
 int32_t __stdcall QELMivoTimeMain(void);
 int32_t __stdcall QELMivoExitThreadMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
+int32_t __stdcall QELMivoBadTextMain(void);
 
 /* Two blocks kept: 100 and 28 bytes. */
 int32_t __stdcall QELMivoLeakMain(void)
@@ -84,4 +85,10 @@ int32_t __stdcall QELMivoPrintMain(void)
     printf("{ not JSON, from the task\n");
     fflush(stdout);
     return kcall_45(2);
+}
+
+/* A text pointer into nowhere: the stand-in faults reading it. */
+int32_t __stdcall QELMivoBadTextMain(void)
+{
+    return forward_OutputDebugString((const char *)16);
 }
