@@ -306,6 +306,8 @@ TEST(DamagedExportTable, EachFaultIsNamedAndNothingRuns)
     const Damage damages[] = {
         {"names_past_the_image", [](PeFile &f) { f.set(f.directory(kNumberOfNames), 0x40000000); },
          "has a damaged export table: its name table (1073741824 entries at RVA "},
+        {"names_past_their_section", [](PeFile &f) { f.set(f.directory(kNumberOfNames), 0x100); },
+         "has a damaged export table: its name table (256 entries at RVA "},
         {"addresses_outside",
          [](PeFile &f) { f.set(f.directory(kAddressOfFunctions), 0xFFFFFFF0); },
          "has a damaged export table: its address table (1 entry at RVA 0xfffffff0) lies outside "
