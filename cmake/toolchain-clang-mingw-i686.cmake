@@ -38,6 +38,16 @@ list(SORT gcc_dirs COMPARE NATURAL ORDER DESCENDING)
 list(GET gcc_dirs 0 gcc_dir)
 set(cxx_dir ${gcc_dir}/include/c++)
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${cxx_dir} -isystem ${cxx_dir}/${triple} -isystem ${cxx_dir}/backward")
+# clang 14 passes an empty class argument (an iterator tag, true_type) in
+# no stack word, where GCC passes one: a member function built by one and
+# called from code built by the other pops a word too few or too many.
+# libstdc++'s compiled part is GCC's, and where clang keeps such a template
+# out of line, as it does unoptimised (std::string's _M_construct), the
+# linker lets GCC's callers (std::string::substr among them) call clang's
+# copy, and the caller returns to a wrong address. Debug builds are
+# optimised as far as inlining, which takes those templates inline as
+# Release does.
+set(CMAKE_CXX_FLAGS_DEBUG_INIT "-Og")
 set(link_flags "-B${gcc_dir} -L${gcc_dir} -pthread")
 # lld's MinGW driver has no --push-state: CMake asks the host's ld whether
 # it has, so the answer is given here, and whole archives are linked with

@@ -133,19 +133,19 @@ refused-configure)
   ;;
 parent)
   # The project taken in by a parent, configured with the project's own
-  # toolchain file and a build type of the parent's choosing.
-  build="$WORK/parent"
-  rm -rf "$build" "$WORK/parent-install"
+  # toolchain file and the build type $2 of the parent's choosing.
+  build="$WORK/parent-$2"
+  rm -rf "$build" "$build-install"
   cmake -S "$(dirname "$0")/parent" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/$TOOLCHAIN" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELJEQRF_SOURCE_DIR="$SOURCE_DIR" >/dev/null
+        -DCMAKE_BUILD_TYPE="$2" -DQELJEQRF_SOURCE_DIR="$SOURCE_DIR" >/dev/null
   cmake --build "$build" --target qelmytask qelhost >/dev/null
   for folder in bin kit stripped wineprefix; do
     if [ -e "$build/$folder" ]; then echo "parent: the subproject wrote $build/$folder"; fi
   done
   grep "^CMAKE_BUILD_TYPE:\|^BUILD_TESTING:" "$build/CMakeCache.txt"
   ctest --test-dir "$build" -N | grep "Test *#\|Total Tests"
-  cmake --install "$build" --prefix "$WORK/parent-install" >/dev/null
-  if [ -e "$WORK/parent-install" ]; then echo "parent: the subproject installed files"; fi
+  cmake --install "$build" --prefix "$build-install" >/dev/null
+  if [ -e "$build-install" ]; then echo "parent: the subproject installed files"; fi
   ctest --test-dir "$build" --output-on-failure -V | grep "returned"
   ;;
 tasks-configure)
