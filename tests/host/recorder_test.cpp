@@ -64,22 +64,17 @@ TEST(RecorderRefuses, NullNamesAndWords)
     standin_clear();
 }
 
-// The trace of what the interface is handed: each refusal said as it is.
-TEST(RecorderRefuses, BlocksTracedWithTheReasonTheyAreShownRaw)
+// The trace written while `write` runs, as text.
+template <class Write> std::string traced(Write write)
 {
     char path[MAX_PATH], folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     GetTempFileNameA(folder, "trc", 0, path);
     FILE *out = fopen(path, "w+b");
-    ASSERT_NE(out, nullptr);
+    if (out == nullptr)
+        return "cannot write " + std::string(path);
     standin_trace_to(out, 0);
-    const uint32_t block[9] = {7, 36, 16, 1, 2, 3, 4, 5, 6};
-    const void *caller = reinterpret_cast<const void *>(&standin_trace_to);
-    standin_trace_kcall(caller, block, block, 0);
-    standin_trace_kcall(caller, nullptr, nullptr, 36);
-    standin_trace_kcall(caller, block, block, 24);
-    standin_trace_entry(caller, nullptr, nullptr, 2, 0);
-    standin_trace_result(caller, nullptr, 0);
+    write();
     standin_trace_to(nullptr, 0);
     fseek(out, 0, SEEK_SET);
     std::string trace;
@@ -88,6 +83,35 @@ TEST(RecorderRefuses, BlocksTracedWithTheReasonTheyAreShownRaw)
         trace.append(chunk, got);
     fclose(out);
     DeleteFileA(path);
+    return trace;
+}
+
+TEST(RecorderAnswers, UnusedOnesAreListedInTheOrderGiven)
+{
+    standin_clear();
+    const uint32_t word = 1;
+    standin_answer(9, 0, 0, nullptr, 0);
+    standin_queue_answer(4, 0, nullptr, 0);
+    standin_answer(8, 1, 12, &word, 1);
+    standin_answer(9, 2, 0, nullptr, 0);
+    const std::string trace = traced([] { standin_trace_unused_answers(); });
+    EXPECT_EQ(trace, "unused: answer 9 0\nunused: answer \"any\" 4\nunused: answer 8 1 @12 1\n"
+                     "unused: answer 9 2\n");
+    standin_clear();
+}
+
+// The trace of what the interface is handed: each refusal said as it is.
+TEST(RecorderRefuses, BlocksTracedWithTheReasonTheyAreShownRaw)
+{
+    const std::string trace = traced([] {
+        const uint32_t block[9] = {7, 36, 16, 1, 2, 3, 4, 5, 6};
+        const void *caller = reinterpret_cast<const void *>(&standin_trace_to);
+        standin_trace_kcall(caller, block, block, 0);
+        standin_trace_kcall(caller, nullptr, nullptr, 36);
+        standin_trace_kcall(caller, block, block, 24);
+        standin_trace_entry(caller, nullptr, nullptr, 2, 0);
+        standin_trace_result(caller, nullptr, 0);
+    });
     const std::vector<std::string> lines = qeltest::lines_of(trace);
     ASSERT_EQ(lines.size(), 5u) << trace;
     EXPECT_THAT(lines[0], HasSubstr("] kcall [a block of 0 bytes, short of its 12-byte header]"));

@@ -155,6 +155,13 @@ TEST_P(ScriptBytes, AreRefusedOrRunNeverCrash)
         EXPECT_EQ(run.out, "");
         return;
     }
+    if (run.status == 4) { // checks that failed, each reported
+        EXPECT_TRUE(std::regex_search(
+            run.out,
+            std::regex("(^|\n)(\\[\\S+ \\d+\\] )?(mismatch|unexpected|unmet): line \\d+: ")))
+            << run.out;
+        return;
+    }
     ASSERT_TRUE(run.status == 0 || run.status == 3) << "status " << run.status << "\n" << run.err;
     const std::regex returned(R"(\[mytask_a.dll \d+\] _QELMivoMytaskMain@0 returned (-?\d+))");
     std::smatch match;
@@ -163,6 +170,9 @@ TEST_P(ScriptBytes, AreRefusedOrRunNeverCrash)
 }
 
 const std::string kScriptCharacters = "answer return * @ # 0x -1 7 2 44 98 12 16 20 \n\t\r";
+// And those of expectations and module parts.
+const std::string kCheckCharacters =
+    "expect module times -> = x1 r1 id name idOut \" { } , * @ # 0x -1 7 2 44 12 \n\t";
 
 const Bytes kBytes[] = {
     {"empty", ""},
@@ -183,6 +193,11 @@ const Bytes kBytes[] = {
     {"random_script_1", random_bytes(4, 300, kScriptCharacters)},
     {"random_script_2", random_bytes(5, 300, kScriptCharacters)},
     {"random_script_3", random_bytes(6, 2000, kScriptCharacters)},
+    {"random_checks_1", random_bytes(7, 300, kCheckCharacters)},
+    {"random_checks_2", random_bytes(8, 2000, kCheckCharacters)},
+    {"expectations_of_every_kind",
+     "module mytask_a.dll\nexpect 2 name=\"MyMbx\" x1=8 -> 0 idOut={1,2,3}\n"
+     "expect 7 id={1,*,3} -> 0 r1=5 times 2\nexpect internal_statusfp -> 0x1f\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptBytes, testing::ValuesIn(kBytes),
