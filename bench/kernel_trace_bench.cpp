@@ -1,15 +1,21 @@
 // A resolved kcall_5 through the tracing proxy, writing its trace to a file,
 // against the same kcall_5 straight to the kernel library the proxy fronts
 // (the stand-in whose gate only answers). The binding's gate cell is pointed
-// at one entry or the other for each round. Run: tools/bench.
+// at one entry or the other for each round. Before each traced round the
+// proxy's own thread is let write what the last one recorded, so that every
+// round's records find room (none is lost: the bench says so). Then the
+// same number of traced calls from one thread and from eight at once, wall
+// time per call. Run: tools/bench.
 #include <windows.h>
 
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/measure.h"
 #include "hostbind/hostbind.h"
+#include "trace/record.h"
 
 namespace {
 
@@ -31,6 +37,66 @@ void traced_round(uint32_t count)
 void straight_round(uint32_t count)
 {
     call_5_round(g_straight, count);
+}
+
+const volatile QelRecordHeader *g_records;
+
+// Until the proxy's thread has written every record made so far.
+void settle(uint32_t)
+{
+    while (g_records->written != g_records->next)
+        Sleep(0);
+}
+
+const volatile QelRecordHeader *map_records(const std::string &path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(file);
+    return mapping ? static_cast<const QelRecordHeader *>(
+                         MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
+                   : nullptr;
+}
+
+DWORD WINAPI calls_5(void *count)
+{
+    const uint32_t calls = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(count));
+    for (uint32_t i = 0; i < calls; ++i)
+        kcall_5(g_selfId);
+    return 0;
+}
+
+// Wall time per traced call of `total` calls spread over `threads` threads
+// started at once: the fastest of several runs, each settled first.
+double wall_ns_per_call(uint32_t threads, uint32_t total)
+{
+    double best = 1e9;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    for (int run = 0; run < 16; ++run) {
+        settle(0);
+        std::vector<HANDLE> started;
+        for (uint32_t t = 0; t < threads; ++t)
+            started.push_back(
+                CreateThread(nullptr, 0, calls_5,
+                             reinterpret_cast<void *>(static_cast<uintptr_t>(total / threads)),
+                             CREATE_SUSPENDED, nullptr));
+        LARGE_INTEGER start, stop;
+        QueryPerformanceCounter(&start);
+        for (HANDLE thread : started)
+            ResumeThread(thread);
+        WaitForMultipleObjects(static_cast<DWORD>(started.size()), started.data(), TRUE, INFINITE);
+        QueryPerformanceCounter(&stop);
+        for (HANDLE thread : started)
+            CloseHandle(thread);
+        const double ns = static_cast<double>(stop.QuadPart - start.QuadPart) * 1e9 /
+                          static_cast<double>(frequency.QuadPart) / total;
+        best = ns < best ? ns : best;
+    }
+    return best;
 }
 
 SyscallEntryFn gate_of(HMODULE library)
@@ -59,8 +125,26 @@ int main()
     g_throughProxy = gate_of(proxy);
     g_straight = gate_of(GetModuleHandleA("libqelorkid-real.dll"));
     kcall_5(g_selfId); // resolves the gate
-    const bool met =
-        qelbench::compare("kcall_5, traced to a file", traced_round, straight_round, 2000.0, 500);
+    g_records = map_records(trace + ".records");
+    if (g_records == nullptr) {
+        fprintf(stderr, "cannot read the proxy's records file\n");
+        return 1;
+    }
+    const bool met = qelbench::compare("kcall_5, traced to a file", traced_round, straight_round,
+                                       30.0, 500, settle);
+    settle(0);
+    printf("%-26s %u records lost\n", "", static_cast<unsigned>(g_records->lost));
+
+    // As many calls as the ring holds records for, whichever way spread.
+    g_pSyscallEntry = g_throughProxy;
+    const uint32_t total = g_records->capacity / 2 / 8 * 8;
+    const double one = wall_ns_per_call(1, total);
+    const double eight = wall_ns_per_call(8, total);
+    const bool spreadMet = eight <= one;
+    printf("%-26s 1 thread %6.2f ns  8 threads %6.2f ns  ratio %.3f  target <= 1.00  %s\n",
+           "kcall_5 traced, wall/call", one, eight, eight / one, spreadMet ? "met" : "MISSED");
+    settle(0);
+    printf("%-26s %u records lost\n", "", static_cast<unsigned>(g_records->lost));
     DeleteFileA(trace.c_str());
-    return met ? 0 : 1;
+    return met && spreadMet && g_records->lost == 0 ? 0 : 1;
 }

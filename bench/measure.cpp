@@ -36,6 +36,7 @@ double seconds(Round round, uint32_t calls)
 struct Sides {
     Round binding;
     Round baseline;
+    Round settle;
     uint32_t calls;      // a round's
     int batch;           // the running batch's number
     double best;         // the binding's fastest round, in seconds
@@ -56,11 +57,17 @@ DWORD WINAPI run_batch(void *argument)
     volatile char *shift = static_cast<volatile char *>(
         __builtin_alloca(1 + (sides.batch % kStackSteps) * kStackStep));
     shift[0] = 0; // keeps the shift
+    const auto settle = [&] {
+        if (sides.settle)
+            sides.settle(sides.calls);
+    };
     for (int i = 0; i < kWarmUpRounds; ++i) {
+        settle();
         sides.binding(sides.calls);
         sides.baseline(sides.calls);
     }
     for (int i = 0; i < kRoundsPerBatch; ++i) {
+        settle();
         if (i % 2 == 0) {
             keep_fastest(sides.best, seconds(sides.binding, sides.calls));
             keep_fastest(sides.bestBaseline, seconds(sides.baseline, sides.calls));
@@ -79,9 +86,10 @@ double nanoseconds_per_call(double roundSeconds, uint32_t calls)
 
 } // namespace
 
-bool compare(const char *what, Round binding, Round baseline, double target, uint32_t calls)
+bool compare(const char *what, Round binding, Round baseline, double target, uint32_t calls,
+             Round settle)
 {
-    Sides sides = {binding, baseline, calls, 0, 1e9, 1e9};
+    Sides sides = {binding, baseline, settle, calls, 0, 1e9, 1e9};
     for (int batch = 0; batch < kBatches; ++batch) {
         sides.batch = batch;
         HANDLE thread = CreateThread(nullptr, 0, run_batch, &sides, CREATE_SUSPENDED, nullptr);

@@ -11,8 +11,10 @@ namespace qelbench {
 // and the largest ratio the binding is held to. Returns whether it met that.
 using Round = void (*)(uint32_t count);
 constexpr uint32_t kCallsPerRound = 100000;
+// `settle`, when given, runs untimed before each of the binding's rounds
+// (with the round's count): for a binding that leaves work behind it.
 bool compare(const char *what, Round binding, Round baseline, double target,
-             uint32_t calls = kCallsPerRound);
+             uint32_t calls = kCallsPerRound, Round settle = nullptr);
 
 } // namespace qelbench
 

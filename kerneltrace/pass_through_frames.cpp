@@ -22,6 +22,7 @@ constexpr uint32_t kShownWords = 4;
 
 struct Frame {
     uint32_t entry; // its place in the list of traced entries
+    uint32_t start; // its start record
     void *returnAddress;
     uint32_t arguments[kShownWords];
 };
@@ -77,6 +78,8 @@ extern "C" void *traced_pass_through_enter(const void *stub, void **returnSlot)
         ++frame.entry;
     frame.returnAddress = *returnSlot;
     memcpy(frame.arguments, returnSlot + 1, sizeof frame.arguments);
+    frame.start = qeltrace_entry_start(trace(), frame.returnAddress, frame.entry, frame.arguments,
+                                       kShownWords);
     thread_frames().push_back(frame);
     *returnSlot = reinterpret_cast<void *>(traced_pass_through_return);
     return g_real[frame.entry];
@@ -88,10 +91,6 @@ extern "C" void *traced_pass_through_leave(uint32_t result)
     std::vector<Frame> &frames = thread_frames();
     const Frame frame = frames.back();
     frames.pop_back();
-    const char *name = qeltrace::entry_at(frame.entry).name;
-    QelOrigin origin;
-    qeltrace_origin_of(frame.returnAddress, &origin);
-    qeltrace_entry(trace(), &origin, name, frame.arguments,
-                   static_cast<uint32_t>(qeltrace_entry_params(name)), result);
+    qeltrace_entry_end(trace(), frame.returnAddress, frame.start, frame.entry, result);
     return frame.returnAddress;
 }

@@ -19,25 +19,26 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         open_trace_output();
         if (!open_pass_through_frames()) {
             write_trace_message("cannot set up per-thread state (error %lu)", GetLastError());
-            close_trace_output();
+            close_trace_output(false);
             return FALSE;
         }
         if (!load_real_kernel(instance)) {
             close_pass_through_frames();
-            close_trace_output();
+            close_trace_output(false);
             return FALSE;
         }
+        start_trace();
         return TRUE;
     case DLL_THREAD_DETACH:
         release_thread_frames();
         return TRUE;
     case DLL_PROCESS_DETACH:
-        // At process exit the real library stays to the end; the trace file
-        // closes with the process.
+        // At process exit the other threads are gone and the real library
+        // stays to the end: what is left of the trace is written.
+        close_trace_output(reserved != nullptr);
         if (reserved == nullptr) {
             release_real_kernel();
             close_pass_through_frames();
-            close_trace_output();
         }
         return TRUE;
     default:

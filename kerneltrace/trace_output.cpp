@@ -3,21 +3,29 @@
 #include <windows.h>
 
 #include <errno.h>
+#include <io.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "trace/event.h"
+#include "trace/sink.h"
 
 namespace kerneltrace {
 namespace {
 
+const char kWho[] = "libqelorkid.dll";
+
 FILE *g_output = nullptr;
 bool g_ownsOutput = false;
-uint32_t g_format = QEL_TRACE_TEXT;
 QelTrace *g_trace = nullptr;
+QelTraceSettings g_settings = {};
+std::string g_records;
+// Said before the trace runs: its first lines, or, when it never runs, all.
+std::vector<std::string> g_early;
 
 // An environment variable of any length, or the empty string when unset.
 std::string read_variable(const char *name)
@@ -30,6 +38,37 @@ std::string read_variable(const char *name)
     return value;
 }
 
+// A decimal number from 1 to `most`, or 0.
+uint32_t read_number(const std::string &text, uint32_t most)
+{
+    if (text.empty() || text.size() > 7 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const uint32_t number = static_cast<uint32_t>(std::stoul(text));
+    return number <= most ? number : 0;
+}
+
+uint32_t read_limit(const std::string &text)
+{
+    return read_number(text, 4096);
+}
+
+uint32_t read_count(const std::string &text)
+{
+    return read_number(text, 1u << 20);
+}
+
+std::string formatted(const char *format, va_list arguments)
+{
+    va_list again;
+    va_copy(again, arguments);
+    std::string text(static_cast<size_t>(vsnprintf(nullptr, 0, format, arguments)) + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, again);
+    va_end(again);
+    text.pop_back();
+    return text;
+}
+
 } // namespace
 
 void open_trace_output()
@@ -37,34 +76,75 @@ void open_trace_output()
     g_output = stderr;
     const std::string format = read_variable("QEL_TRACE_FORMAT");
     const bool json = format == "json";
-    if (json)
-        g_format = QEL_TRACE_JSON;
+    if (!json && !format.empty() && format != "text")
+        g_early.push_back("QEL_TRACE_FORMAT=" + format +
+                          " is neither text nor json; tracing as text");
 
     const std::string path = read_variable("QEL_TRACE");
+    std::string records;
     if (!path.empty()) {
         if (FILE *file = fopen(path.c_str(), "wb")) {
             g_output = file;
             g_ownsOutput = true;
+            // The records beside the trace: what a process that crashes
+            // leaves behind, for qelhost --decode.
+            records = path + ".records";
         } else {
-            write_trace_message("cannot write the trace to %s (%s); tracing to standard error",
-                                path.c_str(), strerror(errno));
+            g_early.push_back("cannot write the trace to " + path + " (" + strerror(errno) +
+                              "); tracing to standard error");
         }
     }
-    if (!json && !format.empty() && format != "text")
-        write_trace_message("QEL_TRACE_FORMAT=%s is neither text nor json; tracing as text",
-                            format.c_str());
-    g_trace = qeltrace_open(g_output, g_format);
+    const std::string strings = read_variable("QEL_TRACE_STRINGS");
+    const uint32_t limit = read_limit(strings);
+    if (!strings.empty() && limit == 0)
+        g_early.push_back("QEL_TRACE_STRINGS=" + strings +
+                          " is not a number of bytes from 1 to 4096; showing 64");
+
+    const std::string capacity = read_variable("QEL_TRACE_RECORDS");
+    g_settings.capacity = read_count(capacity);
+    if (!capacity.empty() && g_settings.capacity == 0)
+        g_early.push_back("QEL_TRACE_RECORDS=" + capacity +
+                          " is not a number of records from 1 to 1048576; keeping 65536");
+    g_settings.format = json ? QEL_TRACE_JSON : QEL_TRACE_TEXT;
+    g_settings.time = !read_variable("QEL_TRACE_TIME").empty();
+    g_settings.text_limit = limit;
+    g_records = records;
+    g_settings.records = g_records.empty() ? nullptr : g_records.c_str();
+    g_settings.who = kWho;
 }
 
-void close_trace_output()
+void start_trace()
 {
+    g_trace = qeltrace_start(g_output, &g_settings);
     if (g_trace == nullptr)
         return;
-    qeltrace_close(g_trace);
+    for (const std::string &message : g_early)
+        qeltrace_message(g_trace, kWho, message.c_str());
+    g_early.clear();
+}
+
+void close_trace_output(bool exiting)
+{
+    if (g_output == nullptr)
+        return;
+    std::string lines;
+    for (const std::string &message : g_early) {
+        qeltrace::Event event = {};
+        event.event = "message";
+        event.name = kWho;
+        event.args.push_back({"text", qeltrace::string_value(message), false});
+        lines += g_settings.format == QEL_TRACE_JSON ? qeltrace::render_json(event)
+                                                     : qeltrace::render_text(event);
+    }
+    g_early.clear();
+    fflush(g_output);
+    qeltrace::Sink(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(g_output))), kWho).write(lines);
+    qeltrace_close(g_trace, exiting);
     g_trace = nullptr;
     if (g_ownsOutput)
         fclose(g_output);
     g_ownsOutput = false;
+    g_output = nullptr;
 }
 
 QelTrace *trace()
@@ -72,27 +152,16 @@ QelTrace *trace()
     return g_trace;
 }
 
-// Written at load time only, before any traced call can run.
 void write_trace_message(const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    std::string message(static_cast<size_t>(vsnprintf(nullptr, 0, format, arguments)) + 1, '\0');
+    const std::string message = formatted(format, arguments);
     va_end(arguments);
-    va_start(arguments, format);
-    vsnprintf(&message[0], message.size(), format, arguments);
-    va_end(arguments);
-    message.pop_back();
-    if (g_format == QEL_TRACE_JSON) {
-        qeltrace::Event event = {};
-        event.event = "message";
-        event.name = "libqelorkid.dll";
-        event.args.push_back({"text", qeltrace::string_value(message), false});
-        fputs(qeltrace::render_json(event).c_str(), g_output);
-    } else {
-        fprintf(g_output, "libqelorkid.dll: %s\n", message.c_str());
-    }
-    fflush(g_output);
+    if (g_trace != nullptr)
+        qeltrace_message(g_trace, kWho, message.c_str());
+    else
+        g_early.push_back(message);
 }
 
 } // namespace kerneltrace

@@ -1,7 +1,6 @@
-// The traced entries of known signature: each calls the real entry with the
-// caller's arguments, then traces the call with what the entry returned.
-#include <string.h>
-
+// The traced entries of known signature: each records its start with the
+// caller's arguments, calls the real entry with them, then records its end
+// with what the entry returned.
 #include "hostbind/hostbind.h"
 #include "kerneltrace/real_kernel.h"
 #include "kerneltrace/trace_output.h"
@@ -14,33 +13,29 @@ namespace {
 // The gate as the real library defines it, with its result.
 using GateFn = int32_t (*)(KernelRequest *block);
 
-// A block's size as the kernel reads it; a size out of the protocol's range
-// is traced as the header alone.
-uint32_t traced_size(const KernelRequest *block)
-{
-    const uint32_t size = block->totalSize;
-    return size >= 12 && size <= 72 ? size : 12;
-}
-
 uint32_t word(const void *pointer)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-template <size_t N>
-void trace_entry(const void *returnAddress, const char *entry, const uint32_t (&arguments)[N],
-                 uint32_t result)
+uint32_t word(uint32_t value)
 {
-    QelOrigin origin;
-    qeltrace_origin_of(returnAddress, &origin);
-    qeltrace_entry(trace(), &origin, entry, arguments, N, result);
+    return value;
 }
 
-void trace_entry(const void *returnAddress, const char *entry, uint32_t result)
+uint32_t word(int32_t value)
 {
-    QelOrigin origin;
-    qeltrace_origin_of(returnAddress, &origin);
-    qeltrace_entry(trace(), &origin, entry, nullptr, 0, result);
+    return static_cast<uint32_t>(value);
+}
+
+// The real entry `entry` of type Fn, called with `args` from `caller`.
+template <class Fn, class... Args> auto through(uint32_t entry, const void *caller, Args... args)
+{
+    const uint32_t words[] = {word(args)..., 0};
+    const uint32_t start = qeltrace_entry_start(trace(), caller, entry, words, sizeof...(Args));
+    const auto result = real_entry<Fn>(entry)(args...);
+    qeltrace_entry_end(trace(), caller, start, entry, word(result));
+    return result;
 }
 
 } // namespace
@@ -53,71 +48,49 @@ extern "C" {
 // reads.
 int32_t traced_syscall_entry(KernelRequest *block)
 {
-    const uint32_t size = traced_size(block);
-    uint8_t sent[72];
-    memcpy(sent, block, size);
+    const uint32_t start = qeltrace_kcall_start(trace(), RETURN_ADDRESS, block);
     const int32_t result = real_entry<GateFn>(kEntry_syscall_entry)(block);
-    QelOrigin origin;
-    qeltrace_origin_of(RETURN_ADDRESS, &origin);
-    qeltrace_kcall(trace(), &origin, sent, block, size);
+    qeltrace_kcall_end(trace(), RETURN_ADDRESS, start, block);
     return result;
 }
 
 int32_t traced_BKFMivoIntrDisable(void *table, const char *caller)
 {
-    const int32_t result = real_entry<IntrFn>(kEntry_BKFMivoIntrDisable)(table, caller);
-    trace_entry(RETURN_ADDRESS, "BKFMivoIntrDisable", {word(table), word(caller)},
-                static_cast<uint32_t>(result));
-    return result;
+    return through<IntrFn>(kEntry_BKFMivoIntrDisable, RETURN_ADDRESS, table, caller);
 }
 
 int32_t traced_BKFMivoIntrEnable(void *table, const char *caller)
 {
-    const int32_t result = real_entry<IntrFn>(kEntry_BKFMivoIntrEnable)(table, caller);
-    trace_entry(RETURN_ADDRESS, "BKFMivoIntrEnable", {word(table), word(caller)},
-                static_cast<uint32_t>(result));
-    return result;
+    return through<IntrFn>(kEntry_BKFMivoIntrEnable, RETURN_ADDRESS, table, caller);
 }
 
 void *traced_internal_malloc(uint32_t size)
 {
-    void *const result = real_entry<MallocFn>(kEntry_internal_malloc)(size);
-    trace_entry(RETURN_ADDRESS, "internal_malloc", {size}, word(result));
-    return result;
+    return through<MallocFn>(kEntry_internal_malloc, RETURN_ADDRESS, size);
 }
 
 void *traced_internal_realloc(void *block, uint32_t size)
 {
-    void *const result = real_entry<ReallocFn>(kEntry_internal_realloc)(block, size);
-    trace_entry(RETURN_ADDRESS, "internal_realloc", {word(block), size}, word(result));
-    return result;
+    return through<ReallocFn>(kEntry_internal_realloc, RETURN_ADDRESS, block, size);
 }
 
 int32_t traced_internal_pamzalg(uint32_t size, uint32_t x2, uint32_t x3)
 {
-    const int32_t result = real_entry<PamzalgFn>(kEntry_internal_pamzalg)(size, x2, x3);
-    trace_entry(RETURN_ADDRESS, "internal_pamzalg", {size, x2, x3}, static_cast<uint32_t>(result));
-    return result;
+    return through<PamzalgFn>(kEntry_internal_pamzalg, RETURN_ADDRESS, size, x2, x3);
 }
 
 uint32_t traced_internal_controlfp(uint32_t bits, uint32_t mask)
 {
-    const uint32_t result = real_entry<ControlfpFn>(kEntry_internal_controlfp)(bits, mask);
-    trace_entry(RETURN_ADDRESS, "internal_controlfp", {bits, mask}, result);
-    return result;
+    return through<ControlfpFn>(kEntry_internal_controlfp, RETURN_ADDRESS, bits, mask);
 }
 
 uint32_t traced_internal_statusfp(void)
 {
-    const uint32_t result = real_entry<StatusfpFn>(kEntry_internal_statusfp)();
-    trace_entry(RETURN_ADDRESS, "internal_statusfp", result);
-    return result;
+    return through<StatusfpFn>(kEntry_internal_statusfp, RETURN_ADDRESS);
 }
 
 uint32_t traced_internal_clearfp(void)
 {
-    const uint32_t result = real_entry<StatusfpFn>(kEntry_internal_clearfp)();
-    trace_entry(RETURN_ADDRESS, "internal_clearfp", result);
-    return result;
+    return through<StatusfpFn>(kEntry_internal_clearfp, RETURN_ADDRESS);
 }
 }

@@ -16,6 +16,9 @@ struct Value {
     uint32_t word;
     std::string text;           // String
     std::vector<uint32_t> list; // Words
+    // A string read through a pointer: its first bytes only, or not at all
+    // (then shown as the Pointer it is).
+    enum Mark { Whole, Cut, Unreadable } mark = Whole;
 };
 
 Value signed_value(uint32_t word);
@@ -25,6 +28,7 @@ Value pointer_value(uint32_t word);
 Value string_value(std::string text);
 Value null_value();
 Value words_value(std::vector<uint32_t> words);
+Value marked(Value value, Value::Mark mark);
 
 struct Item {
     std::string key;
@@ -33,7 +37,7 @@ struct Item {
 };
 
 struct Event {
-    const char *event;       // "kcall", "interrupt", "service", "result", "unused"
+    const char *event;       // "kcall", "interrupt", "service", "result", "unused", "lost"
     const QelOrigin *origin; // null for events of the host itself
     bool has_call;
     int32_t call;
@@ -45,9 +49,18 @@ struct Event {
     std::vector<Item> reply;
     std::string mark;          // why a block is shown raw
     std::vector<uint32_t> raw; // the raw block's words
+    // A call seen at its start only (still running, or never returned), or
+    // at its end only (its start shown before).
+    enum Phase { Complete, Started, Resumed } phase = Complete;
+    bool timed = false; // seq, ts and (complete calls) dur are set
+    uint32_t seq = 0;   // the start's sequence number
+    double ts = 0;      // microseconds since the trace's start
+    double dur = 0;     // microseconds
+    uint32_t lost = 0;  // "lost": how many records
 };
 
-std::string render_text(const Event &event);
+// `time`: the text form shows the timestamp and the duration.
+std::string render_text(const Event &event, bool time = false);
 std::string render_json(const Event &event);
 
 } // namespace qeltrace

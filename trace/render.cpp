@@ -34,6 +34,11 @@ Value words_value(std::vector<uint32_t> words)
 {
     return {Value::Words, 0, {}, std::move(words)};
 }
+Value marked(Value value, Value::Mark mark)
+{
+    value.mark = mark;
+    return value;
+}
 
 namespace {
 
@@ -111,9 +116,9 @@ std::string text_value(const Value &value)
     case Value::Bits:
         return format("0x%x", value.word);
     case Value::Pointer:
-        return hex(value.word);
+        return hex(value.word) + (value.mark == Value::Unreadable ? " (unreadable)" : "");
     case Value::String:
-        return text_string(value.text);
+        return text_string(value.text) + (value.mark == Value::Cut ? "..." : "");
     case Value::Null:
         return "null";
     case Value::Words:
@@ -142,6 +147,18 @@ std::string json_value(const Value &value)
     return "null";
 }
 
+// The keys of the items whose value has `mark`: "cut" or "unreadable".
+std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
+{
+    std::string keys;
+    for (const Item &item : items)
+        if (item.value.mark == mark)
+            keys += (keys.empty() ? "" : ",") + json_string(item.key);
+    return keys.empty() ? ""
+                        : std::string(",\"") + (mark == Value::Cut ? "cut" : "unreadable") +
+                              "\":[" + keys + "]";
+}
+
 std::string json_object(const std::vector<Item> &items)
 {
     std::string out = "{";
@@ -161,14 +178,37 @@ std::string text_items(const std::vector<Item> &items, bool marks)
     return out;
 }
 
+std::string seconds(double us)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.6f", us / 1e6);
+    return text;
+}
+
+std::string microseconds(double us)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.3f", us);
+    return text;
+}
+
+// A call that ended has a duration; a task's result has its time only.
+bool has_duration(const Event &event)
+{
+    return event.phase != Event::Started && event.has_result &&
+           event.event != std::string("result");
+}
+
 } // namespace
 
-std::string render_text(const Event &event)
+std::string render_text(const Event &event, bool time)
 {
     std::string line;
+    if (time && event.timed)
+        line = seconds(event.ts) + " ";
     if (event.origin)
-        line = "[" + std::string(event.origin->module) + " " +
-               std::to_string(event.origin->thread) + "] ";
+        line += "[" + std::string(event.origin->module) + " " +
+                std::to_string(event.origin->thread) + "] ";
     if (event.event == std::string("unused")) {
         // As the script line that gave it.
         line += "unused: " + event.name;
@@ -181,19 +221,30 @@ std::string render_text(const Event &event)
                                           : text_value(item.value);
             line += " " + std::string(item.key == "offset" ? "@" : "") + value;
         }
+    } else if (event.event == std::string("message")) {
+        line += event.name + ": " + event.args.front().value.text;
+    } else if (event.event == std::string("lost")) {
+        line += "lost " + std::to_string(event.lost) + " events";
     } else if (event.event == std::string("result")) {
         line += event.name + " returned " + text_value(event.result);
     } else if (!event.mark.empty()) {
         line += event.name + " [" + event.mark + "]";
         for (uint32_t word : event.raw)
             line += " " + text_word(word);
-        line += " = " + text_value(event.result);
-    } else {
         line +=
-            event.name + "(" + text_items(event.args, false) + ") = " + text_value(event.result);
+            event.phase == Event::Started ? " <unfinished ...>" : " = " + text_value(event.result);
+    } else if (event.phase == Event::Started) {
+        line += event.name + "(" + text_items(event.args, false) + ") <unfinished ...>";
+    } else {
+        line += event.phase == Event::Resumed
+                    ? "<... " + event.name + " resumed>"
+                    : event.name + "(" + text_items(event.args, false) + ")";
+        line += " = " + text_value(event.result);
         if (!event.reply.empty())
             line += " -> " + text_items(event.reply, true);
     }
+    if (time && event.timed && has_duration(event))
+        line += " <" + seconds(event.dur) + ">";
     return line + "\n";
 }
 
@@ -208,9 +259,10 @@ std::string render_json(const Event &event)
         line += ",\"call\":" + std::to_string(event.call);
     line += ",\"name\":" + json_string(event.name);
     line += ",\"args\":" + json_object(event.args);
-    if (event.has_result)
+    const bool ended = event.phase != Event::Started;
+    if (event.has_result && ended)
         line += ",\"result\":" + json_value(event.result);
-    if (event.has_reply) {
+    if (event.has_reply && ended) {
         line += ",\"reply\":" + json_object(event.reply);
         std::string copied = "[";
         for (const Item &item : event.reply)
@@ -221,6 +273,18 @@ std::string render_json(const Event &event)
     if (!event.mark.empty()) {
         line += ",\"mark\":" + json_string(event.mark);
         line += ",\"raw\":" + json_value(words_value(event.raw));
+    }
+    line += json_marked(event.args, Value::Cut) + json_marked(event.args, Value::Unreadable);
+    if (event.event == std::string("lost"))
+        line += ",\"count\":" + std::to_string(event.lost);
+    if (event.phase == Event::Started)
+        line += ",\"unfinished\":true";
+    if (event.phase == Event::Resumed)
+        line += ",\"resumed\":true";
+    if (event.timed) {
+        line += ",\"seq\":" + std::to_string(event.seq) + ",\"ts\":" + microseconds(event.ts);
+        if (has_duration(event))
+            line += ",\"dur\":" + microseconds(event.dur);
     }
     return line + "}\n";
 }

@@ -1,224 +1,245 @@
-// Events decoded from what the simulator's entries receive, and the trace
-// they are written to.
+// The trace: its ring, the thread that reads it, and the records that the
+// traced threads write into it.
 #include "trace/trace.h"
 
 #include <windows.h>
 
+#include <io.h>
 #include <string.h>
 
-#include <mutex>
+#include <memory>
 #include <string>
 
-#include "trace/catalog.h"
+#include "trace/clock.h"
+#include "trace/decode.h"
 #include "trace/entries.h"
-#include "trace/event.h"
+#include "trace/reader.h"
+#include "trace/ring.h"
+#include "trace/safe_read.h"
+#include "trace/sink.h"
 
-struct QelTrace {
-    FILE *out;
-    uint32_t format;
-    std::mutex lock;
-};
+using namespace qeltrace;
 
-namespace qeltrace {
 namespace {
 
-std::vector<uint32_t> words_at(const void *block, uint32_t offset, uint32_t size)
+HANDLE handle_of(FILE *out)
 {
-    std::vector<uint32_t> words;
-    for (uint32_t at = offset; at + 4 <= offset + size; at += 4)
-        words.push_back(qel_word_at(block, at));
-    return words;
-}
-
-// The name field's bytes up to the first zero, at most all eight.
-std::string name_text(const void *block, uint32_t offset)
-{
-    const char *bytes = static_cast<const char *>(block) + offset;
-    return std::string(bytes, strnlen(bytes, 8));
-}
-
-Value input_value(const QelField &field, const void *block)
-{
-    switch (field.kind) {
-    case QEL_KIND_ID:
-        return words_value(words_at(block, field.offset, 12));
-    case QEL_KIND_NAME:
-        return string_value(name_text(block, field.offset));
-    case QEL_KIND_POINTER:
-        return pointer_value(qel_word_at(block, field.offset));
-    default:
-        return unsigned_value(qel_word_at(block, field.offset));
-    }
-}
-
-// The input field `name`: the 8-byte name field itself, or else the word
-// of that name (the name's pointer in its slot).
-const QelField *find_input(const QelCall &call, const std::string &name, bool nameField)
-{
-    // Of two fields of one name, the argument copy holds the argument.
-    const QelField *found = nullptr;
-    for (uint32_t i = 0; i < call.field_count; ++i) {
-        const QelField &field = call.fields[i];
-        if (field.role != QEL_ROLE_INPUT || name != field.name ||
-            nameField != (field.kind == QEL_KIND_NAME))
-            continue;
-        if (found == nullptr || field.offset >= call.reply_size)
-            found = &field;
-    }
-    return found;
-}
-
-void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
-{
-    const QelField *field = find_input(call, "name", true);
-    const QelField *slot = find_input(call, "name", false);
-    if (field == nullptr)
-        return;
-    if (slot && qel_word_at(block, slot->offset) == 0 && name_text(block, field->offset).empty())
-        args.push_back({"name", null_value(), false});
-    else
-        args.push_back({"name", input_value(*field, block), false});
-}
-
-// Every argument in the order of the signature, each followed by the words
-// read through it ("pair[0]") or converted from what it points to
-// ("time.seconds" from "record").
-std::vector<Item> call_args(const QelCall &call, const void *block)
-{
-    std::vector<Item> args;
-    for (uint32_t p = 0; p < call.param_count; ++p) {
-        const std::string param = call.params[p];
-        if (param == "name") {
-            add_name(call, block, args);
-            continue;
-        }
-        if (const QelField *field = find_input(call, param, false))
-            args.push_back({param, input_value(*field, block), false});
-        for (uint32_t i = 0; i < call.field_count; ++i) {
-            const QelField &field = call.fields[i];
-            const std::string name = field.name;
-            const bool readThrough = name.size() > param.size() &&
-                                     name.compare(0, param.size(), param) == 0 &&
-                                     name[param.size()] == '[';
-            if (field.role == QEL_ROLE_INPUT &&
-                (readThrough || (field.converted && param == field.converted)))
-                args.push_back({name, input_value(field, block), false});
-        }
-    }
-    return args;
-}
-
-std::vector<Item> call_reply(const QelCall &call, const void *after, int32_t code)
-{
-    std::vector<Item> reply;
-    for (uint32_t i = 0; i < call.field_count; ++i) {
-        const QelField &field = call.fields[i];
-        if (field.role != QEL_ROLE_REPLY)
-            continue;
-        Value value = field.kind == QEL_KIND_WORD
-                          ? unsigned_value(qel_word_at(after, field.offset))
-                          : words_value(words_at(after, field.offset, field.size));
-        reply.push_back({field.name, value, qel_field_copied(&field, code, after) != 0});
-    }
-    return reply;
-}
-
-Event kcall_event(const QelOrigin *origin, const void *before, const void *after, uint32_t size)
-{
-    Event event = {};
-    event.event = "kcall";
-    event.origin = origin;
-    if (size < 12) { // not even its header: nothing of it is read
-        event.name = "kcall";
-        event.mark = "a block of " + std::to_string(size) + " bytes, short of its 12-byte header";
-        return event;
-    }
-    event.has_call = true;
-    event.call = static_cast<int32_t>(qel_word_at(before, 0));
-    event.has_result = true;
-    const int32_t code = static_cast<int32_t>(qel_word_at(after, 0));
-    event.result = signed_value(static_cast<uint32_t>(code));
-    event.has_reply = true;
-
-    const QelCall *call = qel_catalog_find(event.call);
-    const uint32_t total = qel_word_at(before, 4);
-    const uint32_t reply = qel_word_at(before, 8);
-    if (call == nullptr) {
-        event.name = "kcall_" + std::to_string(event.call);
-        event.mark = "no call has this number";
-    } else if (total != call->total_size || reply != call->reply_size) {
-        event.name = call->name;
-        event.mark = "sizes " + std::to_string(total) + "/" + std::to_string(reply) +
-                     " differ from the row's " + std::to_string(call->total_size) + "/" +
-                     std::to_string(call->reply_size);
-    } else if (size != total) {
-        event.name = call->name;
-        event.mark = "a block of " + std::to_string(size) + " bytes given for its header's " +
-                     std::to_string(total);
-    } else {
-        event.name = call->name;
-        event.args = call_args(*call, before);
-        event.reply = call_reply(*call, after, code);
-        return event;
-    }
-    event.raw = words_at(before, 0, size);
-    return event;
-}
-
-Value entry_value(ValueKind kind, uint32_t word)
-{
-    switch (kind) {
-    case ValueKind::Signed:
-        return signed_value(word);
-    case ValueKind::Unsigned:
-        return unsigned_value(word);
-    case ValueKind::Bits:
-        return bits_value(word);
-    case ValueKind::Pointer:
-        return pointer_value(word);
-    case ValueKind::String: {
-        const char *text = reinterpret_cast<const char *>(static_cast<uintptr_t>(word));
-        return text ? string_value(text) : null_value();
-    }
-    }
-    return null_value();
-}
-
-Event entry_event(const QelOrigin *origin, const char *name, const uint32_t *args, uint32_t count,
-                  uint32_t value)
-{
-    Event event = {};
-    event.origin = origin;
-    event.name = name;
-    event.has_result = true;
-    const Entry *entry = find_entry(name);
-    event.event = entry ? entry->event : "service";
-    for (uint32_t i = 0; i < count; ++i) {
-        if (entry && i < entry->count)
-            event.args.push_back(
-                {entry->params[i].name, entry_value(entry->params[i].kind, args[i]), false});
-        else
-            event.args.push_back({"a" + std::to_string(i + 1), unsigned_value(args[i]), false});
-    }
-    event.result = entry ? entry_value(entry->result, value) : unsigned_value(value);
-    return event;
-}
-
-void write(QelTrace *trace, const Event &event)
-{
-    if (trace == nullptr)
-        return;
-    const std::string line =
-        trace->format == QEL_TRACE_JSON ? render_json(event) : render_text(event);
-    std::lock_guard<std::mutex> hold(trace->lock);
-    fputs(line.c_str(), trace->out);
-    fflush(trace->out);
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
 }
 
 } // namespace
-} // namespace qeltrace
 
-using namespace qeltrace;
+struct QelTrace {
+    QelTrace(FILE *out, const QelTraceSettings &settings)
+        // The sink comes before the reader, which only keeps the ring.
+        : ring(settings.records ? settings.records : "",
+               settings.capacity ? settings.capacity : 65536,
+               settings.text_limit ? settings.text_limit : QEL_TRACE_TEXT_LIMIT),
+          sink_(new Sink(handle_of(out), settings.who ? settings.who : "trace")),
+          who(settings.who ? settings.who : "trace"),
+          reader(ring, settings.format, settings.time != 0),
+          records(settings.records ? settings.records : ""), clock(clock_start())
+    {
+    }
+
+    Ring ring;
+    std::unique_ptr<Sink> sink_;
+    std::string who;
+    Reader reader;
+    Sink &sink() { return *sink_; }
+    std::string records;
+    ClockStart clock;
+    volatile LONG readLock = 0;
+    volatile LONG stop = 0;
+    HANDLE thread = nullptr;
+};
+
+namespace {
+
+void lock_reader(QelTrace &trace)
+{
+    for (int tries = 0; InterlockedExchange(&trace.readLock, 1) != 0; ++tries)
+        Sleep(tries < 10 ? 0 : 1);
+}
+
+// Reads every record written so far and writes what it completes; with
+// `started`, also every call not yet ended. Then `extra`, a line of the
+// owner's. The reader's lock is held.
+void pump_locked(QelTrace &trace, bool started, const std::string &extra = "")
+{
+    QelRecordHeader &h = trace.ring.header();
+    h.ticks_per_us = ticks_per_us(trace.clock);
+    std::vector<char> bytes = trace.reader.buffer();
+    QelRecord *record = reinterpret_cast<QelRecord *>(bytes.data());
+    std::string out;
+    while (trace.ring.take(record)) {
+        trace.reader.add(*record, out);
+        if (out.size() > 65536) {
+            trace.sink().write(out);
+            trace.ring.release();
+            out.clear();
+        }
+    }
+    trace.reader.write_held(out, started);
+    out += extra;
+    trace.sink().write(out);
+    trace.ring.release();
+    __atomic_store_n(&h.written, trace.ring.next_to_take(), __ATOMIC_RELEASE);
+}
+
+void pump(QelTrace &trace, bool started, const std::string &extra = "")
+{
+    lock_reader(trace);
+    pump_locked(trace, started, extra);
+    InterlockedExchange(&trace.readLock, 0);
+}
+
+// The traces of the process, whose threads stop when it ends: before the
+// loader ends the process's threads wherever they are, the C runtime's exit
+// runs its exit functions, which stop each trace's thread at the end of
+// its work and write what is left.
+constexpr int kMostTraces = 8;
+QelTrace *g_traces[kMostTraces];
+volatile LONG g_tracesLock = 0;
+
+void stop_reading(QelTrace &trace)
+{
+    trace.stop = 1;
+    if (trace.thread != nullptr) {
+        WaitForSingleObject(trace.thread, INFINITE);
+        CloseHandle(trace.thread);
+        trace.thread = nullptr;
+    }
+}
+
+void list_trace(QelTrace *trace, QelTrace *instead)
+{
+    while (InterlockedExchange(&g_tracesLock, 1) != 0)
+        Sleep(0);
+    for (QelTrace *&listed : g_traces)
+        if (listed == instead) {
+            listed = trace;
+            break;
+        }
+    InterlockedExchange(&g_tracesLock, 0);
+}
+
+int __cdecl stop_at_exit()
+{
+    for (QelTrace *trace : g_traces)
+        if (trace != nullptr) {
+            stop_reading(*trace);
+            pump(*trace, true);
+        }
+    return 0;
+}
+
+// The process's own C runtime, whatever the module that holds the trace
+// links: its exit functions run on exit() and on a return from main.
+void stop_each_at_exit()
+{
+    static const bool kRegistered = [] {
+        using OnExit = int(__cdecl *)(int(__cdecl *)());
+        HMODULE runtime = GetModuleHandleA("msvcrt.dll");
+        auto onexit = runtime ? reinterpret_cast<OnExit>(
+                                    reinterpret_cast<void *>(GetProcAddress(runtime, "_onexit")))
+                              : nullptr;
+        return onexit != nullptr && onexit(stop_at_exit) != 0;
+    }();
+    (void)kRegistered;
+}
+
+DWORD WINAPI read_continually(void *parameter)
+{
+    QelTrace &trace = *static_cast<QelTrace *>(parameter);
+    while (!trace.stop) {
+        pump(trace, false);
+        Sleep(1);
+    }
+    return 0;
+}
+
+// Every record begun before now taken, or a second gone (a writer that
+// stopped between taking its slot and filling it never finishes it).
+void pump_to_now(QelTrace &trace, bool started, const std::string &extra = "")
+{
+    const uint32_t target = __atomic_load_n(&trace.ring.header().next, __ATOMIC_ACQUIRE);
+    for (int tries = 0; tries < 1000; ++tries) {
+        pump(trace, false);
+        if (static_cast<int32_t>(trace.ring.next_to_take() - target) >= 0)
+            break;
+        Sleep(1);
+    }
+    pump(trace, started, extra);
+}
+
+void write_event(QelTrace *trace, const Event &event)
+{
+    if (trace != nullptr)
+        pump_to_now(*trace, false, trace->reader.line(event));
+}
+
+uint32_t word_of(const void *pointer)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// A new record's common part; null when the ring is full.
+QelRecord *begin_record(QelTrace *trace, uint32_t kind, const void *caller, uint32_t entry)
+{
+    QelRecord *record = trace ? trace->ring.reserve() : nullptr;
+    if (record == nullptr)
+        return nullptr;
+    record->kind = kind;
+    record->ticks = clock_ticks();
+    record->thread = GetCurrentThreadId();
+    record->caller = word_of(caller);
+    record->module = trace->ring.module_of(record->caller);
+    record->entry = entry;
+    record->flags = 0;
+    record->text_state = QEL_TEXT_NONE;
+    record->text_length = 0;
+    return record;
+}
+
+// The block's words as far as its size says, the header alone for a size
+// no block has; marked when it cannot be read.
+void copy_block(QelRecord *record, const void *block)
+{
+    uint32_t header[3];
+    if (!read_words(header, block, 3)) {
+        record->flags = QEL_BLOCK_UNREADABLE;
+        record->count = 0;
+        record->words[0] = word_of(block);
+        return;
+    }
+    const uint32_t size = header[1];
+    record->count = size >= 12 && size <= 72 && size % 4 == 0 ? size / 4 : 3;
+    if (!read_words(record->words, block, record->count)) {
+        memcpy(record->words, header, sizeof header);
+        record->count = 3;
+    }
+}
+
+// The string an argument points to, up to the limit.
+void copy_text(QelRecord *record, uint32_t limit, uint32_t pointer)
+{
+    if (pointer == 0)
+        return;
+    const int32_t length = read_string(
+        record->text, reinterpret_cast<const void *>(static_cast<uintptr_t>(pointer)), limit + 1);
+    if (length < 0) {
+        record->text_state = QEL_TEXT_UNREADABLE;
+    } else if (static_cast<uint32_t>(length) > limit) {
+        record->text_state = QEL_TEXT_CUT;
+        record->text_length = limit;
+    } else {
+        record->text_state = QEL_TEXT_WHOLE;
+        record->text_length = static_cast<uint32_t>(length);
+    }
+}
+
+} // namespace
 
 extern "C" {
 
@@ -242,31 +263,167 @@ void qeltrace_origin_of(const void *caller, QelOrigin *origin)
     snprintf(origin->module, sizeof origin->module, "%s", base);
 }
 
-QelTrace *qeltrace_open(FILE *out, uint32_t format)
+QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)
 {
-    QelTrace *trace = new QelTrace();
-    trace->out = out;
-    trace->format = format;
-    return trace;
+    install_safe_reads();
+    fflush(out);
+    std::unique_ptr<QelTrace> trace(new QelTrace(out, *settings));
+    if (!trace->ring.ok()) {
+        fprintf(stderr, "%s: cannot trace: %s\n", settings->who ? settings->who : "trace",
+                trace->ring.error().c_str());
+        return nullptr;
+    }
+    trace->ring.header().start_ticks = trace->clock.ticks;
+    trace->ring.header().ticks_per_us = ticks_per_us(trace->clock);
+    // The reading thread runs this module's code to the end of the process:
+    // the module stays loaded.
+    HMODULE self;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&qeltrace_start), &self);
+    trace->thread = CreateThread(nullptr, 0, read_continually, trace.get(), 0, nullptr);
+    stop_each_at_exit();
+    list_trace(trace.get(), nullptr);
+    return trace.release();
 }
 
-void qeltrace_close(QelTrace *trace)
+QelTrace *qeltrace_open(FILE *out, uint32_t format)
 {
+    QelTraceSettings settings = {};
+    settings.format = format;
+    return qeltrace_start(out, &settings);
+}
+
+void qeltrace_close(QelTrace *trace, int exiting)
+{
+    if (trace == nullptr)
+        return;
+    if (exiting) {
+        // The other threads are gone, stopped wherever they were; the
+        // trace's own stopped at exit, unless the process ended without
+        // the C runtime's exit: then, when it stopped in its work, the rest
+        // is left to the records file. The trace stays: its memory may be
+        // in use where a thread stopped.
+        if (InterlockedExchange(&trace->readLock, 1) != 0)
+            return;
+        pump_locked(*trace, true);
+        if (!trace->records.empty() && trace->ring.header().written == trace->ring.header().next)
+            remove_file(trace->records);
+        return;
+    }
+    list_trace(nullptr, trace);
+    stop_reading(*trace);
+    pump_to_now(*trace, true);
+    const std::string records = trace->records;
     delete trace;
+    if (!records.empty())
+        remove_file(records);
+}
+
+void qeltrace_redirect(QelTrace *trace, FILE *out, uint32_t format, int time)
+{
+    pump_to_now(*trace, false);
+    lock_reader(*trace);
+    fflush(out);
+    trace->sink_.reset(new Sink(handle_of(out), trace->who));
+    trace->reader.set_format(format, time != 0);
+    InterlockedExchange(&trace->readLock, 0);
+}
+
+void qeltrace_flush(QelTrace *trace)
+{
+    if (trace != nullptr)
+        pump_to_now(*trace, false);
+}
+
+void qeltrace_flush_started(QelTrace *trace)
+{
+    if (trace != nullptr)
+        pump_to_now(*trace, true);
+}
+
+int qeltrace_failed(const QelTrace *trace)
+{
+    return trace != nullptr && trace->sink_->failed();
+}
+
+uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *block)
+{
+    QelRecord *record = begin_record(trace, QEL_RECORD_START, caller, kEntry_syscall_entry);
+    if (record == nullptr)
+        return ~0u;
+    copy_block(record, block);
+    const uint32_t seq = record->seq;
+    trace->ring.commit(record);
+    return seq;
+}
+
+void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block)
+{
+    QelRecord *record = begin_record(trace, QEL_RECORD_END, caller, kEntry_syscall_entry);
+    if (record == nullptr)
+        return;
+    record->start = start;
+    copy_block(record, block);
+    trace->ring.commit(record);
+}
+
+uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
+                              const uint32_t *args, uint32_t count)
+{
+    QelRecord *record = begin_record(trace, QEL_RECORD_START, caller, entry);
+    if (record == nullptr)
+        return ~0u;
+    const Entry &traced = entry_at(entry);
+    record->count = count < 4 ? count : 4;
+    memcpy(record->words, args, 4 * record->count);
+    for (uint32_t i = 0; i < record->count && i < traced.count; ++i)
+        if (traced.params[i].kind == ValueKind::String) {
+            copy_text(record, trace->ring.header().text_limit, args[i]);
+            break;
+        }
+    const uint32_t seq = record->seq;
+    trace->ring.commit(record);
+    return seq;
+}
+
+void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uint32_t entry,
+                        uint32_t value)
+{
+    QelRecord *record = begin_record(trace, QEL_RECORD_END, caller, entry);
+    if (record == nullptr)
+        return;
+    record->start = start;
+    record->count = 1;
+    record->words[0] = value;
+    trace->ring.commit(record);
+}
+
+int32_t qeltrace_entry_index(const char *name)
+{
+    for (uint32_t i = 0; i < entry_count(); ++i)
+        if (strcmp(entry_at(i).name, name) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
 }
 
 void qeltrace_kcall(QelTrace *trace, const QelOrigin *origin, const void *before, const void *after,
                     uint32_t size)
 {
-    if (trace)
-        write(trace, kcall_event(origin, before, after, size));
+    write_event(trace, kcall_event(origin, before, after, size));
 }
 
 void qeltrace_entry(QelTrace *trace, const QelOrigin *origin, const char *entry,
                     const uint32_t *args, uint32_t count, uint32_t value)
 {
-    if (trace)
-        write(trace, entry_event(origin, entry, args, count, value));
+    Event event = {};
+    event.event = "service";
+    event.origin = origin;
+    event.name = entry;
+    event.has_result = true;
+    for (uint32_t i = 0; i < count; ++i)
+        event.args.push_back({"a" + std::to_string(i + 1), unsigned_value(args[i]), false});
+    event.result = unsigned_value(value);
+    write_event(trace, event);
 }
 
 void qeltrace_result(QelTrace *trace, const QelOrigin *origin, const char *export_name,
@@ -278,7 +435,7 @@ void qeltrace_result(QelTrace *trace, const QelOrigin *origin, const char *expor
     event.name = export_name;
     event.has_result = true;
     event.result = signed_value(static_cast<uint32_t>(value));
-    write(trace, event);
+    write_event(trace, event);
 }
 
 void qeltrace_unused_answer(QelTrace *trace, int any, int32_t call, int32_t code, uint32_t offset,
@@ -292,6 +449,44 @@ void qeltrace_unused_answer(QelTrace *trace, int any, int32_t call, int32_t code
     event.args.push_back({"offset", unsigned_value(offset), false});
     event.args.push_back(
         {"words", words_value(std::vector<uint32_t>(words, words + count)), false});
-    write(trace, event);
+    write_event(trace, event);
+}
+
+void qeltrace_write_line(QelTrace *trace, const char *line)
+{
+    if (trace != nullptr)
+        pump_to_now(*trace, false, line);
+}
+
+void qeltrace_message(QelTrace *trace, const char *who, const char *text)
+{
+    Event event = {};
+    event.event = "message";
+    event.name = who;
+    event.args.push_back({"text", string_value(text), false});
+    write_event(trace, event);
+}
+
+int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
+{
+    Ring ring(path);
+    if (!ring.ok()) {
+        fprintf(stderr, "%s\n", ring.error().c_str());
+        return -1;
+    }
+    fflush(out);
+    Sink sink(handle_of(out), "qelhost");
+    Reader reader(ring, format, time != 0);
+    std::vector<char> bytes = reader.buffer();
+    QelRecord *record = reinterpret_cast<QelRecord *>(bytes.data());
+    const QelRecordHeader &h = ring.header();
+    const uint32_t first = h.next > h.capacity ? h.next - h.capacity : 0;
+    std::string lines;
+    for (uint32_t seq = first; seq != h.next; ++seq)
+        if (ring.peek(seq, record))
+            reader.add(*record, lines);
+    reader.write_held(lines, true);
+    sink.write(lines);
+    return sink.failed() ? -1 : 0;
 }
 }

@@ -1,8 +1,10 @@
-/* The trace of what a task asks of the simulator: one event per kernel
- * call, interrupt-pair call, runtime service and task result, each written
- * whole, as one line, as text or as a JSON object, to a destination of the
- * caller's. Any number of threads may write to one trace; the text of an
- * event depends only on what it reports, never on who writes it. */
+/* The trace of what a task asks of the simulator: every kernel call,
+ * interrupt-pair call and runtime service at its start and at its end, and
+ * each task's result. The calling thread only writes a fixed binary record
+ * (record.h) into a ring; a thread of the trace's own decodes the records
+ * through the catalog and writes each call as one line, text or a JSON
+ * object, when it ends (or, while it has not ended after a second, its
+ * start). Any number of threads may write to one trace. */
 #ifndef STANDIN_TRACE_TRACE_H
 #define STANDIN_TRACE_TRACE_H
 
@@ -17,6 +19,17 @@ typedef struct QelTrace QelTrace;
 
 enum QelTraceFormat { QEL_TRACE_TEXT = 0, QEL_TRACE_JSON = 1 };
 
+#define QEL_TRACE_TEXT_LIMIT 64u /* bytes of a string shown, by default */
+
+typedef struct QelTraceSettings {
+    uint32_t format;     /* QelTraceFormat */
+    uint32_t time;       /* non-zero: text lines show timestamps and durations */
+    uint32_t text_limit; /* bytes of a string kept; 0: QEL_TRACE_TEXT_LIMIT */
+    uint32_t capacity;   /* records the ring holds; 0: 65536 */
+    const char *records; /* the ring's file, kept after a crash; null: memory */
+    const char *who;     /* names the trace in its messages ("qelhost") */
+} QelTraceSettings;
+
 /* Where an event comes from: the calling thread and the file name of the
  * module its call came from ("libqeljeqrf.dll"). */
 typedef struct QelOrigin {
@@ -24,26 +37,57 @@ typedef struct QelOrigin {
     char module[256]; /* a file name is at most 255 characters */
 } QelOrigin;
 
-/* The origin of a call whose return address is `caller` (inside an entry
- * of the simulator: __builtin_return_address(0)), on the calling thread. */
+/* The origin of a call whose return address is `caller`, on the calling
+ * thread. */
 void qeltrace_origin_of(const void *caller, QelOrigin *origin);
 
-/* A trace writing to `out` (not closed by the trace), flushed after each
- * event. */
+/* A trace writing to `out` (not closed by the trace). Null, with a message
+ * on standard error, when its ring cannot be made. */
+QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings);
+/* qeltrace_start with the default settings and `format`. */
 QelTrace *qeltrace_open(FILE *out, uint32_t format /* QelTraceFormat */);
-void qeltrace_close(QelTrace *trace);
+/* Writes everything recorded so far, starts not yet ended shown as such,
+ * and ends the trace (its records file removed). `exiting`: the process is
+ * ending and its other threads are gone. The trace's own thread stops,
+ * and what is left is written, when the process's C runtime runs its exit
+ * functions. */
+void qeltrace_close(QelTrace *trace, int exiting);
+/* From now on, writes to `out` as `format`, `time` as in the settings. */
+void qeltrace_redirect(QelTrace *trace, FILE *out, uint32_t format, int time);
+/* Returns once every record made before the call is written. */
+void qeltrace_flush(QelTrace *trace);
+/* Writes also the calls that have started and not ended yet, as started:
+ * for a process about to end. */
+void qeltrace_flush_started(QelTrace *trace);
+/* Non-zero once a line could not be written. */
+int qeltrace_failed(const QelTrace *trace);
 
-/* A kernel call: the block as the task filled it and as the kernel left
- * it, `size` bytes each (the block's own size, 12 to 72). Decoded by the
- * catalog; a block whose number no call has or whose sizes differ from its
- * row is shown raw and marked. */
+/* Calls, recorded on the calling thread. `caller` is the call's return
+ * address. A start returns the number its end is given. A kernel call's
+ * start and end keep the block as it is then (read safely); an entry's
+ * start keeps its argument words and the string an argument points to. */
+uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *block);
+void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block);
+/* `entry`: the entry's place in the list of traced entries
+ * (qeltrace_entry_index). */
+uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
+                              const uint32_t *args, uint32_t count);
+void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uint32_t entry,
+                        uint32_t value);
+/* The place of the entry `name` in the list of traced entries, or -1. */
+int32_t qeltrace_entry_index(const char *name);
+
+/* Events written at once, after everything recorded before them. */
+
+/* A kernel call decoded whole: the block as the task filled it and as the
+ * kernel left it, `size` bytes each (the block's own size, 12 to 72). A
+ * block whose number no call has or whose sizes differ from its row is
+ * shown raw and marked. */
 void qeltrace_kcall(QelTrace *trace, const QelOrigin *origin, const void *before, const void *after,
                     uint32_t size);
 
-/* A call of an entry of the simulator's libraries other than the gate: the
- * interrupt pair and the runtime services, by entry name, with the words
- * of its argument list (as many as the entry takes; see
- * qeltrace_entry_params) and its return value. */
+/* A call of an entry that is not in the list of traced entries, by name,
+ * with its argument words (shown as a1, a2, ...) and its return value. */
 void qeltrace_entry(QelTrace *trace, const QelOrigin *origin, const char *entry,
                     const uint32_t *args, uint32_t count, uint32_t value);
 
@@ -56,13 +100,25 @@ void qeltrace_result(QelTrace *trace, const QelOrigin *origin, const char *expor
 void qeltrace_unused_answer(QelTrace *trace, int any, int32_t call, int32_t code, uint32_t offset,
                             const uint32_t *words, uint32_t count);
 
-/* The entries qeltrace_entry knows: the number of argument words an entry
+/* A line of the trace's owner's own, whole, written after everything
+ * recorded before it. */
+void qeltrace_write_line(QelTrace *trace, const char *line);
+
+/* A message of the trace's owner about itself, as a line of the trace. */
+void qeltrace_message(QelTrace *trace, const char *who, const char *text);
+
+/* The entries the trace knows: the number of argument words an entry
  * takes, or -1 for an entry it does not know. */
 int qeltrace_entry_params(const char *entry);
 
 /* The layout of call `number` as a table a person reads; returns 0, or -1
  * when no call has that number (nothing written). */
 int qeltrace_print_layout(FILE *out, int32_t number);
+
+/* Writes to `out` as text or JSON (`format`) every record that the records
+ * file `path` holds, in order; 0, or -1 with the reason on standard error
+ * when it is not a trace's records. */
+int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time);
 
 #ifdef __cplusplus
 }

@@ -10,7 +10,8 @@
 // Exit status: 0 when every export returned 0 and the script's checks
 // held, 4 when they did not, 3 when an export returned anything else,
 // faulted or ended its thread, 1 when a library cannot be loaded or lacks
-// its export (or has it as data), 2 for a usage or script fault (nothing
+// its export (or has it as data) or the trace cannot be written, 2 for a
+// usage or script fault (nothing
 // runs then).
 #include <windows.h>
 
@@ -50,6 +51,16 @@ std::string own_folder()
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string folder(path, length);
     return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+// A string limit: 1 to 4096 bytes, in decimal.
+bool read_limit(const std::string &text, uint32_t &limit)
+{
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    limit = static_cast<uint32_t>(std::stoul(text));
+    return limit >= 1 && limit <= 4096;
 }
 
 int usage_fault(const std::string &message)
@@ -224,6 +235,14 @@ int main(int argc, char **argv)
     }
     if (!options.layout.empty())
         return show_layout(options.layout);
+    if (!options.decode.empty())
+        return qeltrace_decode(options.decode.c_str(), stdout, options.json, options.time) == 0
+                   ? kAllZero
+                   : kUsageFault;
+    uint32_t stringLimit = 0;
+    if (!options.stringLimit.empty() && !read_limit(options.stringLimit, stringLimit))
+        return usage_fault("--string-limit " + options.stringLimit +
+                           ": not a number of bytes from 1 to 4096");
 
     if (!options.toScript.empty()) {
         std::string text;
@@ -264,6 +283,7 @@ int main(int argc, char **argv)
     // The trace and the script are in place before the modules load, for
     // what their DllMain asks.
     standin_set_recording(0); // the trace is the host's record: no journal to grow
+    standin_trace_settings(options.time, stringLimit);
     standin_trace_to(out, options.json);
     qelhost::report_to(out, options.json);
     qelhost::start_checks(script, options.strict);
@@ -278,6 +298,8 @@ int main(int argc, char **argv)
     }
     const bool checksFailed = qelhost::finish_checks();
     qelhost::report_leaks();
+    if (standin_trace_flush(0) != 0)
+        return kLoadFault; // said on standard error
     fflush(out);
     if (checksFailed)
         return kCheckFailed;

@@ -6,7 +6,9 @@ namespace qelhost {
 
 const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict] [--json]\n"
-    "               [-o FILE] [--no-kernel | --kernel PATH] MODULE.dll...\n"
+    "               [-o FILE] [--time] [--string-limit N] [--no-kernel | --kernel PATH]\n"
+    "               MODULE.dll...\n"
+    "       qelhost --decode RECORDS [--json] [--time]\n"
     "       qelhost --to-script TRACE\n"
     "       qelhost --layout N|all\n"
     "       qelhost --help\n";
@@ -28,6 +30,7 @@ struct Valued {
 const Flag kFlags[] = {
     {"--json", nullptr, &Options::json},
     {"--strict", nullptr, &Options::strict},
+    {"--time", nullptr, &Options::time},
     {"--help", "-h", &Options::help},
 };
 
@@ -35,7 +38,8 @@ const Valued kValued[] = {
     {"--export", nullptr, &Options::exportName}, {"--script", nullptr, &Options::script},
     {"--replay", nullptr, &Options::replay},     {"--to-script", nullptr, &Options::toScript},
     {"--kernel", nullptr, &Options::kernel},     {"--layout", nullptr, &Options::layout},
-    {"--output", "-o", &Options::output},
+    {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
+    {"--decode", nullptr, &Options::decode},
 };
 
 bool is(const char *arg, const char *name, const char *alias)
@@ -108,11 +112,14 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
         error = "--no-kernel and --kernel exclude each other";
     else if (!options.layout.empty() && !options.modules.empty())
         error = "--layout shows a layout and runs nothing: give it no module";
+    else if (!options.decode.empty() && !options.modules.empty())
+        error = "--decode shows a trace's records and runs nothing: give it no module";
     else if (!options.toScript.empty() && !options.modules.empty())
         error = "--to-script writes a script and runs nothing: give it no module";
     else if (!options.replay.empty() && !options.script.empty())
         error = "--replay and --script exclude each other";
-    else if (options.layout.empty() && options.toScript.empty() && options.modules.empty())
+    else if (options.layout.empty() && options.toScript.empty() && options.decode.empty() &&
+             options.modules.empty())
         error = "no task module given";
     return error.empty();
 }

@@ -17,6 +17,9 @@ struct Options {
     std::string output;   // "" : standard output
     bool json = false;
     bool strict = false;
+    bool time = false;       // text trace lines with timestamps and durations
+    std::string stringLimit; // "" : 64 bytes of a string shown
+    std::string decode;      // "" : none; a trace's records file to decode
     bool withKernel = true;
     std::string kernel; // "" : the full stand-in beside the host
     std::string layout; // "" : none; a call number or "all"

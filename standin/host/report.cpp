@@ -1,5 +1,7 @@
 #include "standin/host/report.h"
 
+#include "standin/recorder/recorder.h"
+
 #include <mutex>
 
 namespace qelhost {
@@ -130,6 +132,9 @@ void report(const QelOrigin *origin, const char *event, const std::string &text,
             line = "[" + std::string(origin->module) + " " + std::to_string(origin->thread) + "] ";
         line += std::string(event) + ": " + text + "\n";
     }
+    // In the trace's order, by its own writer, when one runs.
+    if (standin_trace_line(line.c_str()))
+        return;
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_out == nullptr)
         return;

@@ -87,6 +87,7 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
         text += ", during " + call.text;
         members.push_back({"during", call.json});
     }
+    standin_trace_flush(1); // with the call the task was in, if any
     report(&origin, "fault", text, members);
     fflush(nullptr);
     fprintf(stderr, "qelhost: a task faulted: %s\n", text.c_str());

@@ -113,14 +113,12 @@ int32_t syscall_entry(KernelRequest *block)
     block->code = 0;
     return 0;
 #endif
+    const uint32_t start = standin_trace_kcall_start(CALLER, block);
     uint32_t size = block->totalSize;
     if (size < 12 || size > 72 || size % 4 != 0)
         size = 12;
-    unsigned char before[72];
-    memcpy(before, block, size);
-    standin_note_block(block, size);
     standin_answer_call(CALLER, block, size);
-    standin_trace_kcall(CALLER, before, block, size);
+    standin_trace_kcall_end(CALLER, start, block);
     standin_call_done();
     return block->code;
 }

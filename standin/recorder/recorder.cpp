@@ -35,20 +35,28 @@ struct Answer {
 const uint32_t kLargestBlock = 72;
 
 std::mutex g_lock;
+std::mutex g_traceLock;     // setting the trace
 std::deque<Event> g_events; // a deque keeps each text where it is while others are added
 std::map<int32_t, std::deque<Answer>> g_answersFor;
 std::deque<Answer> g_answersForAny;
 int32_t g_defaultAnswer = 0;
 uint64_t g_answersGiven = 0;
 std::map<std::string, intptr_t> g_returns;
-bool g_recording = true;
+std::atomic<bool> g_recording{true}; // read before anything is made
 std::atomic<StandinAnswerer> g_harnessAnswer{nullptr};
 std::atomic<StandinDone> g_harnessDone{nullptr};
 // The call each thread's stand-in is handling, for the harness's `done`.
 thread_local StandinCall t_call = {};
-// A trace, once set, lasts for the process: a call on another thread may
-// still be writing to it when it is replaced.
-std::atomic<QelTrace *> g_trace{nullptr};
+// The trace, made at the first destination and kept for the process, and
+// whether the stand-ins record into it.
+QelTrace *g_trace = nullptr;
+std::atomic<bool> g_tracing{false};
+QelTraceSettings g_traceSettings = {QEL_TRACE_TEXT, 0, 0, 16384, nullptr, "qelhost"};
+
+QelTrace *tracing()
+{
+    return g_tracing.load(std::memory_order_acquire) ? g_trace : nullptr;
+}
 
 // The answer for this block's call, if one is queued, taken off its queue.
 bool take_queued(int32_t call, Answer &answer)
@@ -97,19 +105,7 @@ int32_t write_answer(void *block, uint32_t size, int32_t code, uint32_t offset,
 void add(Event event)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_recording)
-        g_events.push_back(std::move(event));
-}
-
-// Writes an event from the module that `caller` lies in, when tracing.
-template <class Write> void trace_from(const void *caller, Write write)
-{
-    QelTrace *trace = g_trace;
-    if (trace == nullptr)
-        return;
-    QelOrigin origin;
-    qeltrace_origin_of(caller, &origin);
-    write(trace, &origin);
+    g_events.push_back(std::move(event));
 }
 
 } // namespace
@@ -118,6 +114,8 @@ extern "C" {
 
 void standin_note(const char *format, ...)
 {
+    if (!g_recording)
+        return;
     char text[512];
     va_list args;
     va_start(args, format);
@@ -128,7 +126,7 @@ void standin_note(const char *format, ...)
 
 void standin_note_block(const void *block, uint32_t size)
 {
-    if (block == nullptr)
+    if (block == nullptr || !g_recording)
         return;
     const unsigned char *bytes = static_cast<const unsigned char *>(block);
     add({"syscall_entry", std::vector<unsigned char>(bytes, bytes + size)});
@@ -172,7 +170,6 @@ void standin_clear(void)
 
 void standin_set_recording(int on)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
     g_recording = on != 0;
 }
 
@@ -276,31 +273,103 @@ intptr_t standin_return_or(const char *entry, intptr_t unset)
 
 void standin_trace_to(FILE *out, int json)
 {
-    g_trace = out ? qeltrace_open(out, json ? QEL_TRACE_JSON : QEL_TRACE_TEXT) : nullptr;
+    std::lock_guard<std::mutex> hold(g_traceLock);
+    g_tracing = false;
+    if (out == nullptr) {
+        qeltrace_flush(g_trace);
+        return;
+    }
+    const uint32_t format = json ? QEL_TRACE_JSON : QEL_TRACE_TEXT;
+    if (g_trace == nullptr) {
+        g_traceSettings.format = format;
+        g_trace = qeltrace_start(out, &g_traceSettings);
+    } else {
+        qeltrace_redirect(g_trace, out, format, static_cast<int>(g_traceSettings.time));
+    }
+    g_tracing = g_trace != nullptr;
+}
+
+void standin_trace_settings(int time, uint32_t text_limit)
+{
+    std::lock_guard<std::mutex> hold(g_traceLock);
+    g_traceSettings.time = time != 0;
+    g_traceSettings.text_limit = text_limit;
+}
+
+uint32_t standin_trace_kcall_start(const void *caller, const void *block)
+{
+    // Recorded first: a block that cannot be read faults the journal's copy.
+    QelTrace *trace = tracing();
+    const uint32_t start = trace ? qeltrace_kcall_start(trace, caller, block) : ~0u;
+    if (g_recording) {
+        const uint32_t size = qel_word_at(block, 4);
+        standin_note_block(block, size >= 12 && size <= kLargestBlock && size % 4 == 0 ? size : 12);
+    }
+    return start;
+}
+
+void standin_trace_kcall_end(const void *caller, uint32_t start, const void *block)
+{
+    if (QelTrace *trace = tracing())
+        qeltrace_kcall_end(trace, caller, start, block);
 }
 
 void standin_trace_kcall(const void *caller, const void *before, const void *after, uint32_t size)
 {
+    QelTrace *trace = tracing();
+    if (trace == nullptr)
+        return;
     if (before == nullptr || after == nullptr)
         size = 0; // shown as a block without even a header
-    trace_from(caller, [&](QelTrace *trace, const QelOrigin *origin) {
-        qeltrace_kcall(trace, origin, before, after, size);
-    });
+    QelOrigin origin;
+    qeltrace_origin_of(caller, &origin);
+    qeltrace_kcall(trace, &origin, before, after, size);
 }
 
 void standin_trace_entry(const void *caller, const char *entry, const uint32_t *args,
                          uint32_t count, uint32_t value)
 {
-    trace_from(caller, [&](QelTrace *trace, const QelOrigin *origin) {
-        qeltrace_entry(trace, origin, entry ? entry : "?", args, args ? count : 0, value);
-    });
+    QelTrace *trace = tracing();
+    if (trace == nullptr)
+        return;
+    const int32_t index = entry ? qeltrace_entry_index(entry) : -1;
+    if (index < 0) { // not a traced entry: shown as handed over, at once
+        QelOrigin origin;
+        qeltrace_origin_of(caller, &origin);
+        qeltrace_entry(trace, &origin, entry ? entry : "?", args, args ? count : 0, value);
+        return;
+    }
+    const uint32_t start =
+        qeltrace_entry_start(trace, caller, static_cast<uint32_t>(index), args, count);
+    qeltrace_entry_end(trace, caller, start, static_cast<uint32_t>(index), value);
 }
 
 void standin_trace_result(const void *address, const char *export_name, int32_t value)
 {
-    trace_from(address, [&](QelTrace *trace, const QelOrigin *origin) {
-        qeltrace_result(trace, origin, export_name ? export_name : "", value);
-    });
+    QelTrace *trace = tracing();
+    if (trace == nullptr)
+        return;
+    QelOrigin origin;
+    qeltrace_origin_of(address, &origin);
+    qeltrace_result(trace, &origin, export_name ? export_name : "", value);
+}
+
+int standin_trace_line(const char *line)
+{
+    QelTrace *trace = tracing();
+    if (trace == nullptr || line == nullptr)
+        return 0;
+    qeltrace_write_line(trace, line);
+    return 1;
+}
+
+int standin_trace_flush(int started)
+{
+    if (started)
+        qeltrace_flush_started(g_trace);
+    else
+        qeltrace_flush(g_trace);
+    return qeltrace_failed(g_trace);
 }
 
 void standin_trace_unused_answers(void)
@@ -320,7 +389,7 @@ void standin_trace_unused_answers(void)
     std::sort(unused.begin(), unused.end(),
               [](const Unused &a, const Unused &b) { return a.answer->order < b.answer->order; });
     for (const Unused &item : unused)
-        qeltrace_unused_answer(g_trace.load(), item.any, item.call, item.answer->code,
+        qeltrace_unused_answer(tracing(), item.any, item.call, item.answer->code,
                                item.answer->offset, item.answer->words.data(),
                                static_cast<uint32_t>(item.answer->words.size()));
 }

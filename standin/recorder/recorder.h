@@ -115,16 +115,30 @@ STANDIN_API void standin_set_return(const char *entry, intptr_t value);
 STANDIN_API intptr_t standin_return(const char *entry);
 STANDIN_API intptr_t standin_return_or(const char *entry, intptr_t unset);
 
-/* Trace: with a destination set, every stand-in writes one line per call
- * it receives, as text or (json non-zero) as a JSON object; null `out`
- * turns it off. `caller` is the return address of the call traced, which
- * names the module it came from. A kernel call's block is read within its
- * `size` bytes only, and null blocks as none; a block under 12 bytes is
- * shown marked as short of its header, one whose size differs from its
- * header's as such. A null entry is traced as "?", null words as none. */
+/* Trace: with a destination set, every stand-in records each call it
+ * receives, at its start and at its end, and the trace writes it as one
+ * line of text or (json non-zero) one JSON object; null `out` turns it off
+ * (what was recorded before is written first). `caller` is the return
+ * address of the call traced, which names the module it came from. */
 STANDIN_API void standin_trace_to(FILE *out, int json);
+/* Before the first standin_trace_to: text lines with timestamps and
+ * durations (`time` non-zero), and the most bytes of a string shown
+ * (0: 64). */
+STANDIN_API void standin_trace_settings(int time, uint32_t text_limit);
+/* A kernel call's block at its start, noted in the journal too (the bytes
+ * its size gives, the header alone for a size no block has), and at its end
+ * (`start` is what the start returned). The trace reads the block safely: a
+ * bad one is shown as such. */
+STANDIN_API uint32_t standin_trace_kcall_start(const void *caller, const void *block);
+STANDIN_API void standin_trace_kcall_end(const void *caller, uint32_t start, const void *block);
+/* A kernel call whose block is given as it was and as it is, `size` bytes
+ * each, written at once. A block is read within its `size` bytes only, and
+ * null blocks as none; a block under 12 bytes is shown marked as short of
+ * its header, one whose size differs from its header's as such. */
 STANDIN_API void standin_trace_kcall(const void *caller, const void *before, const void *after,
                                      uint32_t size);
+/* A call of another entry, which has returned `value`. A null entry is
+ * traced as "?", null words as none. */
 STANDIN_API void standin_trace_entry(const void *caller, const char *entry, const uint32_t *args,
                                      uint32_t count, uint32_t value);
 /* What a task's export (at `address`) returned. */
@@ -132,6 +146,13 @@ STANDIN_API void standin_trace_result(const void *address, const char *export_na
 /* Lists in the trace the queued answers that no call took, in the order
  * they were given. */
 STANDIN_API void standin_trace_unused_answers(void);
+/* Writes `line`, whole lines of the caller's own, into the trace after
+ * everything recorded before it; 0 when no trace is set (nothing written). */
+STANDIN_API int standin_trace_line(const char *line);
+/* Writes everything recorded so far; with `started` non-zero also the calls
+ * that have not returned (for a process about to end). Returns non-zero
+ * once the trace could not be written. */
+STANDIN_API int standin_trace_flush(int started);
 
 #ifdef __cplusplus
 }

@@ -115,7 +115,7 @@ qeltest::Json traced(const std::vector<uint8_t> &before, const std::vector<uint8
     QelOrigin origin = {1, "test"};
     qeltrace_kcall(trace, &origin, before.data(), after.data(),
                    static_cast<uint32_t>(before.size()));
-    qeltrace_close(trace);
+    qeltrace_close(trace, 0);
     rewind(out);
     char line[4096] = {};
     EXPECT_NE(fgets(line, sizeof line, out), nullptr);

@@ -2,7 +2,7 @@
 # against the stand-in kernel, taking the host's JSON trace, and once through
 # the tracing proxy in front of it, taking the proxy's JSON trace. Every
 # event of the kernel library must be the same in both, event by event and
-# per module in order, the thread ids aside (parsed, not compared as text).
+# per module in order, the thread ids, times and pointers aside (parsed, not compared as text).
 #   cmake -DRUN=<wine runner> -DHOST=<qelhost.exe> -DPROXY=<proxy dll>
 #         -DSCRIPT=<script> -DMODULES=<dll;dll> -DOUT=<folder> -P same_trace.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -43,7 +43,12 @@ function(kernel_events text prefix)
       continue() # the host's own events, and the common library's
     endif()
     string(JSON module GET "${line}" module)
-    string(JSON line REMOVE "${line}" thread)
+    foreach(varies IN ITEMS thread seq ts dur) # each run's own
+      string(JSON line REMOVE "${line}" ${varies})
+    endforeach()
+    # So are the addresses in the task threads' stacks, which lie where
+    # the threads of the run (the proxy has one of its own) leave room.
+    string(REGEX REPLACE "\"0x[0-9a-f]+\"" "\"pointer\"" line "${line}")
     string(MAKE_C_IDENTIFIER "${module}" key)
     if(NOT key IN_LIST modules)
       list(APPEND modules ${key})

@@ -1,9 +1,12 @@
 #include "tests/kerneltrace/trace_lines.h"
 
+#include <windows.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "tests/support/json.h"
+#include "trace/record.h"
 
 namespace qeltest {
 namespace {
@@ -14,10 +17,38 @@ FILE *open_trace()
     return path ? fopen(path, "rb") : nullptr;
 }
 
+// The proxy writes its trace on a thread of its own: waits until its
+// records file says that every record made so far is written.
+void wait_until_written()
+{
+    const char *path = getenv("QEL_TRACE");
+    if (path == nullptr)
+        return;
+    // A path of any length: the wide name.
+    const std::string records = std::string(path) + ".records";
+    const std::wstring name(records.begin(), records.end());
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (view != nullptr) {
+        const volatile QelRecordHeader *header = static_cast<const QelRecordHeader *>(view);
+        for (int tries = 0; tries < 10000 && header->written != header->next; ++tries)
+            Sleep(1);
+        UnmapViewOfFile(view);
+    }
+    if (mapping)
+        CloseHandle(mapping);
+    CloseHandle(file);
+}
+
 } // namespace
 
 TraceLines::TraceLines() : start_(0)
 {
+    wait_until_written();
     if (FILE *file = open_trace()) {
         fseek(file, 0, SEEK_END);
         start_ = ftell(file);
@@ -28,6 +59,7 @@ TraceLines::TraceLines() : start_(0)
 std::vector<std::string> TraceLines::lines() const
 {
     std::vector<std::string> lines;
+    wait_until_written();
     FILE *file = open_trace();
     if (file == nullptr)
         return lines;

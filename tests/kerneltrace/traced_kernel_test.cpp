@@ -3,6 +3,9 @@
 // (QELTEST_KERNEL=traced) and reads the JSON trace it writes (QEL_TRACE).
 #include <windows.h>
 
+#include <string.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,48 @@ TEST(TracedKernel, InterruptPairAndServicesAreTracedWithTheirResults)
                 ElementsAre("{\"event\":\"service\",\"name\":\"internal_statusfp\",\"args\":{},"
                             "\"result\":31}"));
     EXPECT_THAT(trace.events("\"caller\":\"MivoXfst\""), testing::SizeIs(2));
+}
+
+// The proxy reads the strings a task passes without ever faulting: one it
+// cannot read is shown as its pointer, marked; a long one cut at the limit.
+TEST(TracedKernel, StringArgumentsAreReadSafely)
+{
+    static char longText[20000];
+    memset(longText, 'a', sizeof longText - 1);
+    const std::string cut(64, 'a');
+    auto *output = reinterpret_cast<int32_t (*)(const char *)>(
+        address_in(proxy(), "internal_OutputDebugString"));
+    auto *disable = reinterpret_cast<int32_t (*)(void *, const char *)>(
+        address_in(proxy(), "BKFMivoIntrDisable"));
+    const char *const nowhere = reinterpret_cast<const char *>(0x10);
+    struct Case {
+        std::function<void()> call;
+        std::string event;
+    };
+    const Case cases[] = {
+        {[&] { output(nowhere); },
+         R"({"event":"service","name":"internal_OutputDebugString","args":{"text":"0x00000010"},)"
+         R"("result":0,"unreadable":["text"]})"},
+        {[&] { output(longText); },
+         R"({"event":"service","name":"internal_OutputDebugString","args":{"text":")" + cut +
+             R"("},"result":0,"cut":["text"]})"},
+        {[&] { disable(nullptr, nowhere); },
+         R"({"event":"interrupt","name":"BKFMivoIntrDisable","args":{"table":"0x00000000",)"
+         R"("caller":"0x00000010"},"result":0,"unreadable":["caller"]})"},
+        {[&] { disable(nullptr, longText); },
+         R"({"event":"interrupt","name":"BKFMivoIntrDisable","args":{"table":"0x00000000",)"
+         R"("caller":")" +
+             cut + R"("},"result":0,"cut":["caller"]})"},
+    };
+    standin_set_recording(0); // the stand-in's own journal would read the text
+    for (const Case &c : cases) {
+        const TraceLines trace;
+        c.call();
+        EXPECT_THAT(trace.lines(),
+                    ElementsAre(testing::ResultOf(
+                        [](const std::string &line) { return without_origin(line); }, c.event)));
+    }
+    standin_set_recording(1);
 }
 
 } // namespace

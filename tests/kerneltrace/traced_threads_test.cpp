@@ -19,6 +19,7 @@
 #include "kcall/kcall.h"
 #include "tests/kerneltrace/trace_lines.h"
 #include "tests/support/journal.h"
+#include "tests/support/json.h"
 
 namespace {
 
@@ -58,10 +59,11 @@ TEST(TracedThreads, EveryEventIsWholeAndNamesItsThread)
     const std::regex kcall("\\{\"event\":\"kcall\",\"thread\":([0-9]+),\"module\":\"kerneltrace_"
                            "tests.exe\",\"call\":5,\"name\":\"kcall_5\",\"args\":\\{\"id\":\\[([0-"
                            "9]+),([0-9]+),([0-9]+)\\]\\},\"result\":0,\"reply\":\\{\\},\"copied\":"
-                           "\\[\\]\\}");
+                           "\\[\\](,\"seq\".*)?\\}");
     const std::regex debug("\\{\"event\":\"service\",\"thread\":([0-9]+),\"module\":\"kerneltrace_"
                            "tests.exe\",\"name\":\"internal_OutputDebugString\",\"args\":\\{"
-                           "\"text\":\"thread ([0-9]+) call ([0-9]+)\"\\},\"result\":0\\}");
+                           "\"text\":\"thread ([0-9]+) call ([0-9]+)\"\\},\"result\":0(,\"seq\".*)?"
+                           "\\}");
     // The first calls find their entries inside the bracket.
     const std::regex bracket("\\{\"event\":\"interrupt\",\"thread\":([0-9]+),\"module\":"
                              "\"kerneltrace_tests.exe\",\"name\":\"BKFMivoIntr(Dis|En)able\",.*");
@@ -96,6 +98,48 @@ TEST(TracedThreads, EveryEventIsWholeAndNamesItsThread)
         EXPECT_EQ(texts[t], inOrder);
     }
     EXPECT_EQ(other, 0u);
+}
+
+// With a ring far too small for them (QEL_TRACE_RECORDS=64), threads that
+// call at once lose records, never lines: every line is a whole event, and
+// every record the calls made is written or counted in a "lost" event.
+TEST(TracedThreadsSmallRing, EveryRecordIsWrittenOrCountedLost)
+{
+    kcall_5(g_selfId); // the gate resolved before the count starts
+    const TraceLines trace;
+    standin_set_recording(0);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (uint32_t i = 0; i < kCallsEach; ++i)
+                kcall_5(ObjectId{{t, i, 0}});
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    standin_set_recording(1);
+
+    // A complete call is two records, a start or an end alone one. A start
+    // whose end was lost is written once it has waited a second for it.
+    uint64_t records = 0, lost = 0;
+    for (int tries = 0; tries < 100 && records + lost != 2u * kThreads * kCallsEach; ++tries) {
+        if (tries > 0)
+            Sleep(100);
+        records = lost = 0;
+        for (const std::string &line : trace.lines()) {
+            Json event;
+            std::string error;
+            ASSERT_TRUE(parse_json(line, event, error)) << error << ": " << line;
+            const std::string kind = event.get("event")->text;
+            if (kind == "lost") {
+                lost += static_cast<uint64_t>(event.get("count")->number);
+                continue;
+            }
+            ASSERT_EQ(kind, "kcall") << line;
+            records += event.get("unfinished") || event.get("resumed") ? 1 : 2;
+        }
+    }
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(records + lost, 2u * kThreads * kCallsEach);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
  * its own choosing: a host-only function, a host-only variable and a
  * __stdcall function under its decorated name; and a traced entry that it
  * forwards itself, to the C runtime; a traced pass-through service that
- * removes its own arguments. */
+ * removes its own arguments; and a call that never returns. */
+#include <windows.h>
+
 #include <stdint.h>
 
 #include "kcall/kcall.h"
@@ -19,8 +21,15 @@ int32_t __stdcall HostOnlyStd(int32_t a, int32_t b)
     return a - b;
 }
 
+/* Call 45 with the word 0xB10C never returns: it says so by the event
+ * "qel-call-hangs" and waits for good. */
 int32_t syscall_entry(struct KernelRequest *block)
 {
+    const uint32_t *words = (const uint32_t *)block;
+    if (words[0] == 45 && words[3] == 0xB10C) {
+        SetEvent(CreateEventA(NULL, TRUE, FALSE, "qel-call-hangs"));
+        Sleep(INFINITE);
+    }
     block->code = 77;
     return 77;
 }

@@ -24,7 +24,9 @@ Json without_origin(Json event)
     auto &members = event.members;
     members.erase(std::remove_if(members.begin(), members.end(),
                                  [](const std::pair<std::string, Json> &member) {
-                                     return member.first == "thread" || member.first == "module";
+                                     return member.first == "thread" || member.first == "module" ||
+                                            member.first == "seq" || member.first == "ts" ||
+                                            member.first == "dur";
                                  }),
                   members.end());
     return event;

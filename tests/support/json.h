@@ -16,7 +16,8 @@ using qeltrace::parse_json;
 Json parsed(const std::string &line);
 
 // A trace event without the members that say where it came from, `thread`
-// and `module`: what two traces of the same run have alike.
+// and `module`, and when, `seq`, `ts` and `dur`: what two traces of the same
+// run have alike.
 Json without_origin(Json event);
 
 // Whether `actual` is `expected`, objects compared by their members

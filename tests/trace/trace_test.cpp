@@ -44,6 +44,7 @@ class Capture {
 
     std::vector<std::string> lines()
     {
+        standin_trace_flush(0);
         fflush(file);
         rewind(file);
         std::vector<std::string> all;

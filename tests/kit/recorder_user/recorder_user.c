@@ -41,6 +41,7 @@ int main(int argc, char **argv)
         return 1;
     }
     result = ((int32_t(__stdcall *)(void))(void *)entry)();
+    standin_trace_flush(0); /* the trace is written on a thread of its own */
 
     /* The journal holds the block of each kernel call as the task filled it. */
     for (i = 0; i < standin_event_count(); ++i) {

@@ -1,0 +1,257 @@
+// Events decoded from what the simulator's entries received.
+#include "trace/decode.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "trace/catalog.h"
+#include "trace/entries.h"
+
+namespace qeltrace {
+namespace {
+
+std::vector<uint32_t> words_at(const void *block, uint32_t offset, uint32_t size)
+{
+    std::vector<uint32_t> words;
+    for (uint32_t at = offset; at + 4 <= offset + size; at += 4)
+        words.push_back(qel_word_at(block, at));
+    return words;
+}
+
+// The name field's bytes up to the first zero, at most all eight.
+std::string name_text(const void *block, uint32_t offset)
+{
+    const char *bytes = static_cast<const char *>(block) + offset;
+    return std::string(bytes, strnlen(bytes, 8));
+}
+
+Value input_value(const QelField &field, const void *block)
+{
+    switch (field.kind) {
+    case QEL_KIND_ID:
+        return words_value(words_at(block, field.offset, 12));
+    case QEL_KIND_NAME:
+        return string_value(name_text(block, field.offset));
+    case QEL_KIND_POINTER:
+        return pointer_value(qel_word_at(block, field.offset));
+    default:
+        return unsigned_value(qel_word_at(block, field.offset));
+    }
+}
+
+// The input field `name`: the 8-byte name field itself, or else the word
+// of that name (the name's pointer in its slot).
+const QelField *find_input(const QelCall &call, const std::string &name, bool nameField)
+{
+    // Of two fields of one name, the argument copy holds the argument.
+    const QelField *found = nullptr;
+    for (uint32_t i = 0; i < call.field_count; ++i) {
+        const QelField &field = call.fields[i];
+        if (field.role != QEL_ROLE_INPUT || name != field.name ||
+            nameField != (field.kind == QEL_KIND_NAME))
+            continue;
+        if (found == nullptr || field.offset >= call.reply_size)
+            found = &field;
+    }
+    return found;
+}
+
+void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
+{
+    const QelField *field = find_input(call, "name", true);
+    const QelField *slot = find_input(call, "name", false);
+    if (field == nullptr)
+        return;
+    if (slot && qel_word_at(block, slot->offset) == 0 && name_text(block, field->offset).empty())
+        args.push_back({"name", null_value(), false});
+    else
+        args.push_back({"name", input_value(*field, block), false});
+}
+
+// Every argument in the order of the signature, each followed by the words
+// read through it ("pair[0]") or converted from what it points to
+// ("time.seconds" from "record").
+std::vector<Item> call_args(const QelCall &call, const void *block)
+{
+    std::vector<Item> args;
+    for (uint32_t p = 0; p < call.param_count; ++p) {
+        const std::string param = call.params[p];
+        if (param == "name") {
+            add_name(call, block, args);
+            continue;
+        }
+        if (const QelField *field = find_input(call, param, false))
+            args.push_back({param, input_value(*field, block), false});
+        for (uint32_t i = 0; i < call.field_count; ++i) {
+            const QelField &field = call.fields[i];
+            const std::string name = field.name;
+            const bool readThrough = name.size() > param.size() &&
+                                     name.compare(0, param.size(), param) == 0 &&
+                                     name[param.size()] == '[';
+            if (field.role == QEL_ROLE_INPUT &&
+                (readThrough || (field.converted && param == field.converted)))
+                args.push_back({name, input_value(field, block), false});
+        }
+    }
+    return args;
+}
+
+std::vector<Item> call_reply(const QelCall &call, const void *after, int32_t code)
+{
+    std::vector<Item> reply;
+    for (uint32_t i = 0; i < call.field_count; ++i) {
+        const QelField &field = call.fields[i];
+        if (field.role != QEL_ROLE_REPLY)
+            continue;
+        Value value = field.kind == QEL_KIND_WORD
+                          ? unsigned_value(qel_word_at(after, field.offset))
+                          : words_value(words_at(after, field.offset, field.size));
+        reply.push_back({field.name, value, qel_field_copied(&field, code, after) != 0});
+    }
+    return reply;
+}
+
+} // namespace
+
+Event kcall_event(const QelOrigin *origin, const void *before, const void *after, uint32_t size)
+{
+    Event event = {};
+    event.event = "kcall";
+    event.origin = origin;
+    if (size < 12) { // not even its header: nothing of it is read
+        event.name = "kcall";
+        event.mark = "a block of " + std::to_string(size) + " bytes, short of its 12-byte header";
+        return event;
+    }
+    event.has_call = true;
+    event.call = static_cast<int32_t>(qel_word_at(before, 0));
+    event.has_result = true;
+    const int32_t code = static_cast<int32_t>(qel_word_at(after, 0));
+    event.result = signed_value(static_cast<uint32_t>(code));
+    event.has_reply = true;
+
+    const QelCall *call = qel_catalog_find(event.call);
+    const uint32_t total = qel_word_at(before, 4);
+    const uint32_t reply = qel_word_at(before, 8);
+    if (call == nullptr) {
+        event.name = "kcall_" + std::to_string(event.call);
+        event.mark = "no call has this number";
+    } else if (total != call->total_size || reply != call->reply_size) {
+        event.name = call->name;
+        event.mark = "sizes " + std::to_string(total) + "/" + std::to_string(reply) +
+                     " differ from the row's " + std::to_string(call->total_size) + "/" +
+                     std::to_string(call->reply_size);
+    } else if (size != total) {
+        event.name = call->name;
+        event.mark = "a block of " + std::to_string(size) + " bytes given for its header's " +
+                     std::to_string(total);
+    } else {
+        event.name = call->name;
+        event.args = call_args(*call, before);
+        event.reply = call_reply(*call, after, code);
+        return event;
+    }
+    event.raw = words_at(before, 0, size);
+    return event;
+}
+
+namespace {
+
+Value entry_value(ValueKind kind, uint32_t word)
+{
+    switch (kind) {
+    case ValueKind::Signed:
+        return signed_value(word);
+    case ValueKind::Unsigned:
+        return unsigned_value(word);
+    case ValueKind::Bits:
+        return bits_value(word);
+    case ValueKind::Pointer:
+        return pointer_value(word);
+    case ValueKind::String: // read by the recorder: see text_value
+        return pointer_value(word);
+    }
+    return null_value();
+}
+
+// The string argument as its start record keeps it.
+Value text_value(const QelRecord &start, uint32_t word)
+{
+    if (word == 0)
+        return null_value();
+    switch (start.text_state) {
+    case QEL_TEXT_WHOLE:
+        return string_value(std::string(start.text, start.text_length));
+    case QEL_TEXT_CUT:
+        return marked(string_value(std::string(start.text, start.text_length)), Value::Cut);
+    default:
+        return marked(pointer_value(word), Value::Unreadable);
+    }
+}
+
+Event entry_event(const QelOrigin *origin, const QelRecord &start, uint32_t value)
+{
+    Event event = {};
+    event.origin = origin;
+    const Entry &entry = entry_at(start.entry);
+    event.name = entry.name;
+    event.event = entry.event;
+    event.has_result = true;
+    for (uint32_t i = 0; i < start.count && i < entry.count; ++i) {
+        const Param &param = entry.params[i];
+        event.args.push_back({param.name,
+                              param.kind == ValueKind::String
+                                  ? text_value(start, start.words[i])
+                                  : entry_value(param.kind, start.words[i]),
+                              false});
+    }
+    event.result = entry_value(entry.result, value);
+    return event;
+}
+
+} // namespace
+
+Event call_event(const QelOrigin *origin, const QelRecord &start, const QelRecord *end)
+{
+    Event event = {};
+    if (start.entry != kEntry_syscall_entry) {
+        event = entry_event(origin, start, end ? end->words[0] : 0);
+    } else if (start.flags & QEL_BLOCK_UNREADABLE) {
+        event.event = "kcall";
+        event.origin = origin;
+        event.name = "syscall_entry";
+        event.has_result = true;
+        event.result = signed_value(end ? end->words[0] : 0);
+        char mark[64];
+        snprintf(mark, sizeof mark, "the block at 0x%08x cannot be read", start.words[0]);
+        event.mark = mark;
+    } else {
+        // The block as the kernel left it, as far as it can be read.
+        uint32_t after[18];
+        memcpy(after, start.words, sizeof after);
+        if (end && !(end->flags & QEL_BLOCK_UNREADABLE))
+            memcpy(after, end->words, 4 * std::min(start.count, end->count));
+        event = kcall_event(origin, start.words, after, 4 * start.count);
+    }
+    event.phase = end ? Event::Complete : Event::Started;
+    return event;
+}
+
+Event resumed_event(const QelOrigin *origin, const QelRecord &end)
+{
+    Event event = {};
+    const Entry &entry = entry_at(end.entry);
+    event.event = entry.event;
+    event.origin = origin;
+    event.name = end.entry == kEntry_syscall_entry ? "kcall" : entry.name;
+    event.has_result = true;
+    event.result = end.entry == kEntry_syscall_entry ? signed_value(end.words[0])
+                                                     : entry_value(entry.result, end.words[0]);
+    event.phase = Event::Resumed;
+    return event;
+}
+
+} // namespace qeltrace

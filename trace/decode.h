@@ -1,0 +1,25 @@
+// Events decoded from what the simulator's entries received: the blocks
+// through the catalog, the argument words through the list of entries.
+#ifndef STANDIN_TRACE_DECODE_H
+#define STANDIN_TRACE_DECODE_H
+
+#include <stdint.h>
+
+#include "trace/event.h"
+#include "trace/record.h"
+
+namespace qeltrace {
+
+// A kernel call from its block as the task filled it and as the kernel
+// left it, `size` bytes each.
+Event kcall_event(const QelOrigin *origin, const void *before, const void *after, uint32_t size);
+
+// A call from its start record and its end record (null: not ended).
+Event call_event(const QelOrigin *origin, const QelRecord &start, const QelRecord *end);
+
+// A call from its end record alone, its start shown before or lost.
+Event resumed_event(const QelOrigin *origin, const QelRecord &end);
+
+} // namespace qeltrace
+
+#endif

@@ -1,0 +1,109 @@
+#include "trace/reader.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "trace/clock.h"
+#include "trace/decode.h"
+
+namespace qeltrace {
+
+namespace {
+
+const QelRecord &as_record(const std::vector<char> &bytes)
+{
+    return *reinterpret_cast<const QelRecord *>(bytes.data());
+}
+
+} // namespace
+
+Reader::Reader(Ring &ring, uint32_t format, bool time) : ring_(ring), format_(format), time_(time)
+{
+}
+
+std::vector<char> Reader::buffer() const
+{
+    return std::vector<char>(ring_.header().record_size);
+}
+
+std::string Reader::line(const Event &event) const
+{
+    return format_ == QEL_TRACE_JSON ? render_json(event) : render_text(event, time_);
+}
+
+QelOrigin Reader::origin_of(const QelRecord &record) const
+{
+    QelOrigin origin = {};
+    origin.thread = record.thread;
+    const QelRecordHeader &h = ring_.header();
+    const char *name = record.module < h.module_count ? h.modules[record.module].name : "?";
+    snprintf(origin.module, sizeof origin.module, "%s", name);
+    return origin;
+}
+
+void Reader::timed(Event &event, const QelRecord &start, const QelRecord *end) const
+{
+    const QelRecordHeader &h = ring_.header();
+    const double rate = h.ticks_per_us > 0 ? h.ticks_per_us : 1;
+    event.timed = true;
+    event.seq = start.seq;
+    event.ts = static_cast<double>(static_cast<int64_t>(start.ticks - h.start_ticks)) / rate;
+    if (end)
+        event.dur = static_cast<double>(static_cast<int64_t>(end->ticks - start.ticks)) / rate;
+}
+
+void Reader::add(const QelRecord &record, std::string &out)
+{
+    const uint32_t size = ring_.header().record_size;
+    const char *bytes = reinterpret_cast<const char *>(&record);
+    if (record.kind == QEL_RECORD_START) {
+        held_[record.seq].assign(bytes, bytes + size);
+        return;
+    }
+    const QelOrigin origin = origin_of(record);
+    auto held = held_.find(record.start);
+    auto shown = shown_.find(record.start);
+    Event event;
+    if (held != held_.end()) {
+        event = call_event(&origin, as_record(held->second), &record);
+        timed(event, as_record(held->second), &record);
+        held_.erase(held);
+    } else {
+        event = resumed_event(&origin, record);
+        timed(event, shown != shown_.end() ? as_record(shown->second) : record, &record);
+        if (shown != shown_.end())
+            shown_.erase(shown);
+    }
+    out += line(event);
+}
+
+void Reader::write_held(std::string &out, bool all)
+{
+    const QelRecordHeader &h = ring_.header();
+    const uint32_t lost = __atomic_load_n(&h.lost, __ATOMIC_RELAXED);
+    if (lost != lostShown_) {
+        Event event = {};
+        event.event = "lost";
+        event.name = "records";
+        event.lost = lost - lostShown_;
+        out += line(event);
+        lostShown_ = lost;
+    }
+    const uint64_t second = static_cast<uint64_t>(h.ticks_per_us * 1e6);
+    const uint64_t now = clock_ticks();
+    for (auto held = held_.begin(); held != held_.end();) {
+        const QelRecord &start = as_record(held->second);
+        if (!all && now - start.ticks < second) {
+            ++held;
+            continue;
+        }
+        const QelOrigin origin = origin_of(start);
+        Event event = call_event(&origin, start, nullptr);
+        timed(event, start, nullptr);
+        out += line(event);
+        shown_[held->first] = std::move(held->second);
+        held = held_.erase(held);
+    }
+}
+
+} // namespace qeltrace

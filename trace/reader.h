@@ -1,0 +1,51 @@
+// Reads a ring's records in order and writes each call as one event: a
+// start is held until its end comes, then both are decoded as one; a start
+// held for a second, or still held when the reading ends, is written as
+// started, and its end later as resumed.
+#ifndef STANDIN_TRACE_READER_H
+#define STANDIN_TRACE_READER_H
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "trace/event.h"
+#include "trace/ring.h"
+
+namespace qeltrace {
+
+class Reader {
+  public:
+    Reader(Ring &ring, uint32_t format, bool time);
+    // Takes in one record; the lines it completes are added to `out`.
+    void add(const QelRecord &record, std::string &out);
+    // Writes the starts held since before `ticks` minus a second (every one
+    // when `all`), and a "lost" event for records lost since the last call.
+    void write_held(std::string &out, bool all);
+    // An event of the owner's, in the trace's format.
+    std::string line(const Event &event) const;
+    void set_format(uint32_t format, bool time)
+    {
+        format_ = format;
+        time_ = time;
+    }
+    // A copy of a record, `record_size` bytes.
+    std::vector<char> buffer() const;
+
+  private:
+    QelOrigin origin_of(const QelRecord &record) const;
+    void timed(Event &event, const QelRecord &start, const QelRecord *end) const;
+
+    Ring &ring_;
+    uint32_t format_;
+    bool time_;
+    std::map<uint32_t, std::vector<char>> held_;  // starts not yet ended
+    std::map<uint32_t, std::vector<char>> shown_; // starts written as started
+    uint32_t lostShown_ = 0;
+};
+
+} // namespace qeltrace
+
+#endif
