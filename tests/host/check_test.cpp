@@ -261,12 +261,18 @@ const CheckCase kChecks[] = {
      3,
      {"kcall_45(x1=1) = 0\n", "] fault: exception 0xc0000005 (access violation) at fault.dll+0x"},
      {"during"}},
-    {"fault_during_a_call",
+    // A text that cannot be read faults nothing: the trace reads it safely.
+    {"unreadable_text",
      {"--export", "_QELMivoBadTextMain@0", "task:services.dll"},
      "",
+     0,
+     {"internal_OutputDebugString(text=0x00000010 (unreadable)) = 0\n"}},
+    {"fault_during_a_call",
+     {"--export", "_QELMivoBadBlockMain@0", "task:probes.dll"},
+     "",
      3,
-     {"] fault: exception 0xc0000005 (access violation) at ",
-      ", during internal_OutputDebugString(text=0x00000010)\n"}},
+     {"syscall_entry [the block at 0x00000010 cannot be read] <unfinished ...>\n",
+      "] fault: exception 0xc0000005 (access violation) at libqelorkid.dll+0x"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Checks, Checks, testing::ValuesIn(kChecks),
