@@ -5,10 +5,13 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "standin/host/call_view.h"
 #include "standin/host/report.h"
@@ -21,11 +24,13 @@ struct Block {
     uint32_t size;
     bool pages;         // from internal_pamzalg: whole zeroed pages
     std::string madeBy; // the call and the module that made it
+    uint64_t order;     // when it was made: leaks are listed in that order
 };
 
 std::mutex g_lock;
 std::map<uintptr_t, Block> g_blocks;
 std::set<uintptr_t> g_freed; // handed out once, freed, not handed out again
+uint64_t g_made = 0;
 bool g_badFrees = false;
 
 uintptr_t allocate(uint32_t size, bool pages)
@@ -56,7 +61,7 @@ uintptr_t hand_out(const StandinCall &call, const QelOrigin &origin, uint32_t si
 {
     const uintptr_t address = allocate(size, pages);
     if (address != 0) {
-        g_blocks[address] = {size, pages, made_by(call, origin)};
+        g_blocks[address] = {size, pages, made_by(call, origin), g_made++};
         g_freed.erase(address);
     }
     return address;
@@ -158,8 +163,12 @@ bool bad_frees_seen()
 void report_leaks()
 {
     std::lock_guard<std::mutex> hold(g_lock);
+    // In the order made, not by address: the heap's addresses vary from run to run.
+    std::vector<std::pair<uintptr_t, Block>> left(g_blocks.begin(), g_blocks.end());
+    std::sort(left.begin(), left.end(),
+              [](const auto &a, const auto &b) { return a.second.order < b.second.order; });
     uint64_t bytes = 0;
-    for (const auto &block : g_blocks) {
+    for (const auto &block : left) {
         bytes += block.second.size;
         report(nullptr, "leak",
                std::to_string(block.second.size) + " bytes at " +
