@@ -39,14 +39,16 @@ template-make-mangled)
 task-flags)
   # How the template's task is compiled under the build type $2 (none:
   # the toolchain's default): its optimisation, debug information and
-  # warnings, from the compile database.
-  rm -rf "$WORK/flags-src"
-  cp -r "$KIT/share/qelbind/examples/mytask" "$WORK/flags-src"
+  # warnings, from the compile database. Each build type's copy is its
+  # own, since the build types' tests run at once.
+  source="$WORK/flags-src-$2"
+  rm -rf "$source"
+  cp -r "$KIT/share/qelbind/examples/mytask" "$source"
   build="$WORK/flags-$2"
   rm -rf "$build"
   type=""
   [ "$2" = none ] || type="-DCMAKE_BUILD_TYPE=$2"
-  cmake -S "$WORK/flags-src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $type >/dev/null
   command=$(grep '"command":.*mytask\.c' "$build/compile_commands.json")
   for flag in -O -g -Wall -Wextra; do
