@@ -24,6 +24,7 @@ bool g_ownsOutput = false;
 QelTrace *g_trace = nullptr;
 QelTraceSettings g_settings = {};
 std::string g_records;
+std::string g_filter;
 // Said before the trace runs: its first lines, or, when it never runs, all.
 std::vector<std::string> g_early;
 
@@ -106,6 +107,8 @@ void open_trace_output()
         g_early.push_back("QEL_TRACE_RECORDS=" + capacity +
                           " is not a number of records from 1 to 1048576; keeping 65536");
     g_settings.format = json ? QEL_TRACE_JSON : QEL_TRACE_TEXT;
+    g_settings.summary = !read_variable("QEL_TRACE_SUMMARY").empty();
+    g_filter = read_variable("QEL_TRACE_FILTER");
     g_settings.time = !read_variable("QEL_TRACE_TIME").empty();
     g_settings.text_limit = limit;
     g_records = records;
@@ -118,6 +121,9 @@ void start_trace()
     g_trace = qeltrace_start(g_output, &g_settings);
     if (g_trace == nullptr)
         return;
+    char why[256];
+    if (!g_filter.empty() && qeltrace_set_filter(g_trace, g_filter.c_str(), why, sizeof why) != 0)
+        g_early.push_back("QEL_TRACE_FILTER=" + g_filter + ": " + why + "; tracing every call");
     for (const std::string &message : g_early)
         qeltrace_message(g_trace, kWho, message.c_str());
     g_early.clear();

@@ -74,7 +74,14 @@ void Reader::add(const QelRecord &record, std::string &out)
         if (shown != shown_.end())
             shown_.erase(shown);
     }
-    out += line(event);
+    write(event, out);
+}
+
+void Reader::write(const Event &event, std::string &out)
+{
+    summary_.add(event);
+    if (filter_.shows(event))
+        out += line(event);
 }
 
 void Reader::write_held(std::string &out, bool all)
@@ -100,7 +107,7 @@ void Reader::write_held(std::string &out, bool all)
         const QelOrigin origin = origin_of(start);
         Event event = call_event(&origin, start, nullptr);
         timed(event, start, nullptr);
-        out += line(event);
+        write(event, out);
         shown_[held->first] = std::move(held->second);
         held = held_.erase(held);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trace/event.h"
+#include "trace/filter.h"
 #include "trace/ring.h"
 
 namespace qeltrace {
@@ -31,12 +32,16 @@ class Reader {
         format_ = format;
         time_ = time;
     }
+    // The calls shown; every call counts in the summary all the same.
+    Filter &filter() { return filter_; }
+    const Summary &summary() const { return summary_; }
     // A copy of a record, `record_size` bytes.
     std::vector<char> buffer() const;
 
   private:
     QelOrigin origin_of(const QelRecord &record) const;
     void timed(Event &event, const QelRecord &start, const QelRecord *end) const;
+    void write(const Event &event, std::string &out);
 
     Ring &ring_;
     uint32_t format_;
@@ -44,6 +49,8 @@ class Reader {
     std::map<uint32_t, std::vector<char>> held_;  // starts not yet ended
     std::map<uint32_t, std::vector<char>> shown_; // starts written as started
     uint32_t lostShown_ = 0;
+    Filter filter_;
+    Summary summary_;
 };
 
 } // namespace qeltrace

@@ -38,7 +38,8 @@ struct QelTrace {
           sink_(new Sink(handle_of(out), settings.who ? settings.who : "trace")),
           who(settings.who ? settings.who : "trace"),
           reader(ring, settings.format, settings.time != 0),
-          records(settings.records ? settings.records : ""), clock(clock_start())
+          records(settings.records ? settings.records : ""), clock(clock_start()),
+          summary(settings.summary != 0), json(settings.format == QEL_TRACE_JSON)
     {
     }
 
@@ -49,6 +50,8 @@ struct QelTrace {
     Sink &sink() { return *sink_; }
     std::string records;
     ClockStart clock;
+    bool summary;
+    bool json;
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
     HANDLE thread = nullptr;
@@ -124,12 +127,21 @@ void list_trace(QelTrace *trace, QelTrace *instead)
     InterlockedExchange(&g_tracesLock, 0);
 }
 
+// What a trace writes last: the calls still running, and its summary.
+void pump_last(QelTrace &trace)
+{
+    lock_reader(trace);
+    pump_locked(trace, true, trace.summary ? trace.reader.summary().text(trace.json) : "");
+    trace.summary = false; // once
+    InterlockedExchange(&trace.readLock, 0);
+}
+
 int __cdecl stop_at_exit()
 {
     for (QelTrace *trace : g_traces)
         if (trace != nullptr) {
             stop_reading(*trace);
-            pump(*trace, true);
+            pump_last(*trace);
         }
     return 0;
 }
@@ -305,14 +317,15 @@ void qeltrace_close(QelTrace *trace, int exiting)
         // in use where a thread stopped.
         if (InterlockedExchange(&trace->readLock, 1) != 0)
             return;
-        pump_locked(*trace, true);
+        pump_locked(*trace, true, trace->summary ? trace->reader.summary().text(trace->json) : "");
         if (!trace->records.empty() && trace->ring.header().written == trace->ring.header().next)
             remove_file(trace->records);
         return;
     }
     list_trace(nullptr, trace);
     stop_reading(*trace);
-    pump_to_now(*trace, true);
+    pump_to_now(*trace, false);
+    pump_last(*trace);
     const std::string records = trace->records;
     delete trace;
     if (!records.empty())
@@ -326,6 +339,32 @@ void qeltrace_redirect(QelTrace *trace, FILE *out, uint32_t format, int time)
     fflush(out);
     trace->sink_.reset(new Sink(handle_of(out), trace->who));
     trace->reader.set_format(format, time != 0);
+    trace->json = format == QEL_TRACE_JSON;
+    InterlockedExchange(&trace->readLock, 0);
+}
+
+int qeltrace_set_filter(QelTrace *trace, const char *spec, char *why, uint32_t size)
+{
+    Filter filter;
+    std::string error;
+    if (!filter.parse(spec, error)) {
+        snprintf(why, size, "%s", error.c_str());
+        return -1;
+    }
+    pump_to_now(*trace, false);
+    lock_reader(*trace);
+    trace->reader.filter() = filter;
+    InterlockedExchange(&trace->readLock, 0);
+    return 0;
+}
+
+void qeltrace_write_summary(QelTrace *trace)
+{
+    if (trace == nullptr)
+        return;
+    pump_to_now(*trace, false);
+    lock_reader(*trace);
+    pump_locked(*trace, false, trace->reader.summary().text(trace->json));
     InterlockedExchange(&trace->readLock, 0);
 }
 

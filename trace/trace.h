@@ -28,6 +28,7 @@ typedef struct QelTraceSettings {
     uint32_t capacity;   /* records the ring holds; 0: 65536 */
     const char *records; /* the ring's file, kept after a crash; null: memory */
     const char *who;     /* names the trace in its messages ("qelhost") */
+    uint32_t summary;    /* non-zero: the summary is written when the trace ends */
 } QelTraceSettings;
 
 /* Where an event comes from: the calling thread and the file name of the
@@ -59,6 +60,15 @@ void qeltrace_flush(QelTrace *trace);
 /* Writes also the calls that have started and not ended yet, as started:
  * for a process about to end. */
 void qeltrace_flush_started(QelTrace *trace);
+/* Shows only the calls `spec` names: numbers (7), names (kcall_7,
+ * internal_malloc) or classes (kcall, interrupt, service), separated by
+ * commas, `!` before one to leave it out. Returns 0, or -1 with the reason
+ * in `why` (nothing changed). */
+int qeltrace_set_filter(QelTrace *trace, const char *spec, char *why, uint32_t size);
+/* Writes, after everything recorded so far, a table of every call seen:
+ * how often, with how many non-zero result codes, its time in all and its
+ * longest; text, or JSON lines ("event":"summary"). */
+void qeltrace_write_summary(QelTrace *trace);
 /* Non-zero once a line could not be written. */
 int qeltrace_failed(const QelTrace *trace);
 

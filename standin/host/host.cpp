@@ -285,6 +285,9 @@ int main(int argc, char **argv)
     standin_set_recording(0); // the trace is the host's record: no journal to grow
     standin_trace_settings(options.time, stringLimit);
     standin_trace_to(out, options.json);
+    char why[256];
+    if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
+        return usage_fault("--trace " + options.filter + ": " + why);
     qelhost::report_to(out, options.json);
     qelhost::start_checks(script, options.strict);
     qelhost::watch_faults();
@@ -298,6 +301,8 @@ int main(int argc, char **argv)
     }
     const bool checksFailed = qelhost::finish_checks();
     qelhost::report_leaks();
+    if (options.summary)
+        standin_trace_summary();
     if (standin_trace_flush(0) != 0)
         return kLoadFault; // said on standard error
     fflush(out);

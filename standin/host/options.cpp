@@ -6,8 +6,8 @@ namespace qelhost {
 
 const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict] [--json]\n"
-    "               [-o FILE] [--time] [--string-limit N] [--no-kernel | --kernel PATH]\n"
-    "               MODULE.dll...\n"
+    "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
+    "               [--no-kernel | --kernel PATH] MODULE.dll...\n"
     "       qelhost --decode RECORDS [--json] [--time]\n"
     "       qelhost --to-script TRACE\n"
     "       qelhost --layout N|all\n"
@@ -28,9 +28,8 @@ struct Valued {
 };
 
 const Flag kFlags[] = {
-    {"--json", nullptr, &Options::json},
-    {"--strict", nullptr, &Options::strict},
-    {"--time", nullptr, &Options::time},
+    {"--json", nullptr, &Options::json}, {"--strict", nullptr, &Options::strict},
+    {"--time", nullptr, &Options::time}, {"--summary", nullptr, &Options::summary},
     {"--help", "-h", &Options::help},
 };
 
@@ -39,7 +38,7 @@ const Valued kValued[] = {
     {"--replay", nullptr, &Options::replay},     {"--to-script", nullptr, &Options::toScript},
     {"--kernel", nullptr, &Options::kernel},     {"--layout", nullptr, &Options::layout},
     {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
-    {"--decode", nullptr, &Options::decode},
+    {"--decode", nullptr, &Options::decode},     {"--trace", nullptr, &Options::filter},
 };
 
 bool is(const char *arg, const char *name, const char *alias)
@@ -53,6 +52,18 @@ bool read_one(int argc, char **argv, int &i, Options &options, bool &known, std:
 {
     const char *arg = argv[i];
     known = true;
+    if (strncmp(arg, "--trace=", 8) == 0) { // as --trace CALLS
+        if (!options.filter.empty()) {
+            error = "--trace given twice";
+            return false;
+        }
+        options.filter = arg + 8;
+        if (options.filter.empty()) {
+            error = "--trace needs a value";
+            return false;
+        }
+        return true;
+    }
     for (const Flag &flag : kFlags) {
         if (!is(arg, flag.name, flag.alias))
             continue;

@@ -18,6 +18,8 @@ struct Options {
     bool json = false;
     bool strict = false;
     bool time = false;       // text trace lines with timestamps and durations
+    bool summary = false;    // a table of the calls at the end
+    std::string filter;      // "" : every call traced
     std::string stringLimit; // "" : 64 bytes of a string shown
     std::string decode;      // "" : none; a trace's records file to decode
     bool withKernel = true;

@@ -51,7 +51,7 @@ thread_local StandinCall t_call = {};
 // whether the stand-ins record into it.
 QelTrace *g_trace = nullptr;
 std::atomic<bool> g_tracing{false};
-QelTraceSettings g_traceSettings = {QEL_TRACE_TEXT, 0, 0, 16384, nullptr, "qelhost"};
+QelTraceSettings g_traceSettings = {QEL_TRACE_TEXT, 0, 0, 16384, nullptr, "qelhost", 0};
 
 QelTrace *tracing()
 {
@@ -352,6 +352,20 @@ void standin_trace_result(const void *address, const char *export_name, int32_t 
     QelOrigin origin;
     qeltrace_origin_of(address, &origin);
     qeltrace_result(trace, &origin, export_name ? export_name : "", value);
+}
+
+int standin_trace_filter(const char *spec, char *why, uint32_t size)
+{
+    if (g_trace == nullptr || spec == nullptr) {
+        snprintf(why, size, "no trace is set");
+        return 1;
+    }
+    return qeltrace_set_filter(g_trace, spec, why, size) != 0;
+}
+
+void standin_trace_summary(void)
+{
+    qeltrace_write_summary(tracing());
 }
 
 int standin_trace_line(const char *line)

@@ -146,6 +146,14 @@ STANDIN_API void standin_trace_result(const void *address, const char *export_na
 /* Lists in the trace the queued answers that no call took, in the order
  * they were given. */
 STANDIN_API void standin_trace_unused_answers(void);
+/* After standin_trace_to: the trace shows only the calls `spec` names
+ * (numbers, names, classes kcall, interrupt, service; `!` before one leaves
+ * it out; see qelhost --trace). Returns 0, or non-zero with the reason in
+ * `why` (`size` bytes). */
+STANDIN_API int standin_trace_filter(const char *spec, char *why, uint32_t size);
+/* Writes into the trace a table of the calls it saw: count, errors, total
+ * and longest time per call. */
+STANDIN_API void standin_trace_summary(void);
 /* Writes `line`, whole lines of the caller's own, into the trace after
  * everything recorded before it; 0 when no trace is set (nothing written). */
 STANDIN_API int standin_trace_line(const char *line);

@@ -262,7 +262,7 @@ const StatusCase kStatusCases[] = {
      1,
      "cannot load the task module"},
     {"no_module", {}, 2, "no task module given"},
-    {"unknown_option", {"--trace", "task:mytask_a.dll"}, 2, "unknown option --trace"},
+    {"unknown_option", {"--tracing", "task:mytask_a.dll"}, 2, "unknown option --tracing"},
     {"kernel_and_no_kernel",
      {"--no-kernel", "--kernel", "k.dll", "task:mytask_a.dll"},
      2,
