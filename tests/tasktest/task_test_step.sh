@@ -44,7 +44,7 @@ configure)
   rm -rf "$WORK/tasktest"
   mkdir -p "$WORK/tasktest"
   cp -r "$SOURCE_DIR/tests/tasktest/project" "$WORK/tasktest/src"
-  configure "$WORK/tasktest/src" "$build" -DEXAMPLE_DIR="$SOURCE_DIR/examples/mytask" >/dev/null
+  configure "$WORK/tasktest/src" "$build" -DEXAMPLE_DIR="$KIT/share/qelbind/examples/mytask" >/dev/null
   cmake --build "$build"
   ;;
 passes)
