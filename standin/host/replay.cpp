@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "standin/host/services.h"
 #include "trace/entries.h"
 #include "trace/json.h"
 
@@ -146,10 +147,10 @@ std::string line_of(const Json &event, std::vector<std::string> &notes, const st
     const qeltrace::Entry *entry = qeltrace::find_entry(name.c_str());
     if (entry == nullptr)
         throw Fault{"no stand-in entry named " + quoted(name)};
-    // A pointer the entry returned meant memory of the recorded run: the
-    // stand-in's own entry hands out memory of this one.
-    const std::string answer =
-        entry->result == qeltrace::ValueKind::Pointer ? "*" : number_text(*result);
+    // What a service the host carries out returned (memory, a converted
+    // time) belonged to the recorded run: the host's own service answers,
+    // with memory of this one.
+    const std::string answer = serves(name) ? "*" : number_text(*result);
     return "expect " + name + items_text(event, "args", entry) + " -> " + answer;
 }
 

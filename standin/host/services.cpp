@@ -126,6 +126,17 @@ intptr_t serve_realloc(const StandinCall &call, const QelOrigin &origin, uintptr
 
 } // namespace
 
+bool serves(const std::string &entry)
+{
+    static const char *const kServed[] = {"internal_localtime", "internal_mktime",
+                                          "internal_malloc",    "internal_pamzalg",
+                                          "internal_realloc",   "internal_free"};
+    for (const char *served : kServed)
+        if (entry == served)
+            return true;
+    return false;
+}
+
 bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result)
 {
     const std::string entry = call.entry;

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "standin/recorder/recorder.h"
 #include "trace/trace.h"
 
@@ -16,6 +18,9 @@ namespace qelhost {
 // freed already, is reported and not carried out. Returns false for
 // any other entry.
 bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result);
+
+// Whether `serve` carries out the entry of that name.
+bool serves(const std::string &entry);
 
 // Whether a free or realloc was refused.
 bool bad_frees_seen();

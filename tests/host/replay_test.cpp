@@ -77,19 +77,23 @@ expect kcall_0 name=null x1=1 x2=4294967295 x3=0 x4=0 idOut=0x00000000 x5=-3 -> 
 expect kcall_79 r1=* -> 488 r1[0]=5 r1[1]=6 reply@20=9
 )",
      ""},
-    // A pointer an entry returned was memory of the recorded run: the
-    // stand-in gives its own.
+    // What a service the host carries out returned (memory, a time)
+    // belonged to the recorded run: the host's service answers.
     {"services_and_the_interrupt_pair",
      R"({"event":"interrupt","thread":7,"module":"t.dll","name":"BKFMivoIntrDisable","args":{"table":"0x70f8d060","caller":"MivoXfst"},"result":0}
 {"event":"service","thread":7,"module":"t.dll","name":"internal_malloc","args":{"size":256},"result":"0x00501234"}
 {"event":"service","thread":7,"module":"t.dll","name":"internal_free","args":{"block":"0x00501234"},"result":0}
+{"event":"service","thread":7,"module":"t.dll","name":"internal_pamzalg","args":{"size":5000,"x2":0,"x3":0},"result":9437184}
+{"event":"service","thread":7,"module":"t.dll","name":"internal_mktime","args":{"record":"0x010afe60"},"result":951827696}
 {"event":"service","thread":7,"module":"t.dll","name":"internal_statusfp","args":{},"result":4294967295}
 {"event":"service","thread":7,"module":"t.dll","name":"internal_OutputDebugString","args":{"text":"say \"0x010afe54\"\\ \u0001\u00e9\u000a"},"result":0}
 )",
      R"(module t.dll
 expect BKFMivoIntrDisable table=* caller="MivoXfst" -> 0
 expect internal_malloc size=256 -> *
-expect internal_free block=* -> 0
+expect internal_free block=* -> *
+expect internal_pamzalg size=5000 x2=0 x3=0 -> *
+expect internal_mktime record=* -> *
 expect internal_statusfp -> 4294967295
 expect internal_OutputDebugString text="say \"0x010afe54\"\\ \x01\xe9\x0a" -> 0
 )",
@@ -289,6 +293,23 @@ expect kcall_8 x1=1 x2=2 r1=* -> 0 r1=5
 expect kcall_8 x1=3 x2=5 r1=* -> 0 r1=6
 )"}};
     EXPECT_EQ(parts_of(run.out), expected) << run.out;
+}
+
+// Memory and times recorded by the host itself (--json): replayed, the
+// task gets memory and times of its own run, uses and frees them.
+TEST(ReplayRoundTrip, ServicesTheHostCarriesOutServeTheReplay)
+{
+    for (const char *entry : {"_QELMivoPagesMain@0", "_QELMivoTimeMain@0"}) {
+        const std::string trace = trace_file("");
+        const HostRun recorded =
+            run_host({"--json", "-o", trace, "--export", entry, task("services.dll")});
+        EXPECT_EQ(recorded.status, 0u) << entry << recorded.err;
+        const HostRun replayed =
+            run_host({"--strict", "--replay", trace, "--export", entry, task("services.dll")});
+        DeleteFileA(trace.c_str());
+        EXPECT_EQ(replayed.status, 0u) << entry << replayed.err << replayed.out;
+        EXPECT_THAT(replayed.out, HasSubstr(std::string(entry) + " returned 0\n"));
+    }
 }
 
 TEST(ReplayRoundTrip, TheTaskAsRecordedPassesAndAChangedOneFailsWhereItDeparts)
