@@ -37,28 +37,36 @@ typedef struct QelModuleRow {
     char name[QEL_RECORD_MODULE_NAME];
 } QelModuleRow;
 
+#define QEL_RECORD_LANES 16u
+
+typedef struct QelRecordLane {
+    uint32_t next;    /* the lane's number for its next record */
+    uint32_t written; /* every record of the lane before this is written */
+    uint32_t pad[14];
+} QelRecordLane;
+
 typedef struct QelRecordHeader {
     uint32_t magic;
     uint32_t record_size; /* bytes of each record */
-    uint32_t capacity;    /* records in the ring, a power of two */
+    uint32_t capacity;    /* records in the ring, a power of two, at least one a lane */
     uint32_t text_limit;  /* the most bytes of a string a record keeps */
     /* The clock: ticks at the trace's start, and how many make a
      * microsecond, kept up to date while the trace runs. */
     uint64_t start_ticks;
     double ticks_per_us;
     uint32_t module_count;
-    /* Each counter on a cache line of its own: every writer changes them. */
-    uint32_t next; /* the sequence number the next record gets */
-    uint32_t pad_next[15];
-    uint32_t written; /* every record before this one is formatted and written */
-    uint32_t pad_written[15];
-    uint32_t lost; /* records not written because the ring was full */
+    uint32_t lost; /* records not written because their lane was full */
     uint32_t pad_lost[15];
+    /* Each thread writes into one lane of the ring, by its id, each lane a
+     * ring of capacity / QEL_RECORD_LANES records with its own counters on
+     * a cache line of their own: threads that write at once meet nowhere. */
+    QelRecordLane lanes[QEL_RECORD_LANES];
     QelModuleRow modules[QEL_RECORD_MODULES];
 } QelRecordHeader;
 
-/* A slot of the ring: `mark` is the slot's state (free for sequence s when
- * it equals s, holding record s when it equals s + 1), then the record. */
+/* A slot of a lane: `mark` is the slot's state (free for the lane's record
+ * n when it equals n, holding it when it equals n + 1), then the record,
+ * whose `seq` is n * QEL_RECORD_LANES + the lane's number. */
 typedef struct QelRecord {
     uint32_t mark;
     uint32_t kind; /* QelRecordKind */
@@ -76,6 +84,16 @@ typedef struct QelRecord {
     uint32_t text_length;
     char text[4]; /* text_limit bytes, and one more */
 } QelRecord;
+
+/* Whether every record made so far is written: each lane's. */
+static inline int qel_records_written(const volatile QelRecordHeader *header)
+{
+    uint32_t lane;
+    for (lane = 0; lane < QEL_RECORD_LANES; ++lane)
+        if (header->lanes[lane].written != header->lanes[lane].next)
+            return 0;
+    return 1;
+}
 
 #ifdef __cplusplus
 }

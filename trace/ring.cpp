@@ -59,7 +59,7 @@ void remove_file(const std::string &path)
 
 Ring::Ring(const std::string &path, uint32_t capacity, uint32_t text_limit)
 {
-    capacity = power_of_two(capacity);
+    capacity = power_of_two(capacity < QEL_RECORD_LANES ? QEL_RECORD_LANES : capacity);
     const uint32_t recordSize = record_size(text_limit);
     const uint64_t bytes = sizeof(QelRecordHeader) + static_cast<uint64_t>(recordSize) * capacity;
     if (bytes > 0x40000000u) {
@@ -84,10 +84,11 @@ Ring::Ring(const std::string &path, uint32_t capacity, uint32_t text_limit)
     h.record_size = recordSize;
     h.capacity = capacity;
     h.text_limit = text_limit;
-    mask_ = capacity - 1;
+    mask_ = capacity / QEL_RECORD_LANES - 1;
     recordSize_ = recordSize;
-    for (uint32_t i = 0; i < capacity; ++i)
-        slot(i)->mark = i;
+    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
+        for (uint32_t n = 0; n <= mask_; ++n)
+            slot(lane, n)->mark = n;
     store_release(h.magic, QEL_RECORD_MAGIC);
 }
 
@@ -119,7 +120,7 @@ Ring::Ring(const std::string &path)
         header_ = nullptr;
         return;
     }
-    mask_ = h.capacity - 1;
+    mask_ = h.capacity / QEL_RECORD_LANES - 1;
     recordSize_ = h.record_size;
 }
 
@@ -149,36 +150,39 @@ Ring::~Ring()
         CloseHandle(mapping_);
 }
 
-QelRecord *Ring::slot(uint32_t seq)
+QelRecord *Ring::slot(uint32_t lane, uint32_t n)
 {
-    return reinterpret_cast<QelRecord *>(slots_ + static_cast<size_t>(seq & mask_) * recordSize_);
+    return reinterpret_cast<QelRecord *>(
+        slots_ + (static_cast<size_t>(lane) * (mask_ + 1) + (n & mask_)) * recordSize_);
 }
 
 QelRecord *Ring::reserve()
 {
-    QelRecordHeader &h = *header_;
-    uint32_t seq = __atomic_load_n(&h.next, __ATOMIC_RELAXED);
+    // Windows numbers threads by fours.
+    const uint32_t lane = (GetCurrentThreadId() >> 2) % QEL_RECORD_LANES;
+    QelRecordLane &counters = header_->lanes[lane];
+    uint32_t n = __atomic_load_n(&counters.next, __ATOMIC_RELAXED);
     for (;;) {
-        QelRecord *record = slot(seq);
-        const int32_t state = static_cast<int32_t>(load_acquire(record->mark) - seq);
+        QelRecord *record = slot(lane, n);
+        const int32_t state = static_cast<int32_t>(load_acquire(record->mark) - n);
         if (state == 0) {
-            if (__atomic_compare_exchange_n(&h.next, &seq, seq + 1, true, __ATOMIC_RELAXED,
+            if (__atomic_compare_exchange_n(&counters.next, &n, n + 1, true, __ATOMIC_RELAXED,
                                             __ATOMIC_RELAXED)) {
-                record->seq = seq;
+                record->seq = n * QEL_RECORD_LANES + lane;
                 return record;
             }
         } else if (state < 0) {
-            __atomic_fetch_add(&h.lost, 1, __ATOMIC_RELAXED);
+            __atomic_fetch_add(&header_->lost, 1, __ATOMIC_RELAXED);
             return nullptr;
         } else {
-            seq = __atomic_load_n(&h.next, __ATOMIC_RELAXED);
+            n = __atomic_load_n(&counters.next, __ATOMIC_RELAXED);
         }
     }
 }
 
 void Ring::commit(QelRecord *record)
 {
-    store_release(record->mark, record->seq + 1);
+    store_release(record->mark, record->seq / QEL_RECORD_LANES + 1);
 }
 
 uint32_t Ring::module_of(uint32_t address)
@@ -224,27 +228,50 @@ uint32_t Ring::module_of(uint32_t address)
     return row;
 }
 
-bool Ring::take(QelRecord *to)
+bool Ring::take(uint32_t lane, QelRecord *to)
 {
-    QelRecord *record = slot(taken_);
-    if (load_acquire(record->mark) != taken_ + 1)
+    QelRecord *record = slot(lane, taken_[lane]);
+    if (load_acquire(record->mark) != taken_[lane] + 1)
         return false;
     memcpy(to, record, recordSize_);
-    ++taken_;
+    ++taken_[lane];
     return true;
 }
 
 void Ring::release()
 {
-    for (; released_ != taken_; ++released_)
-        store_release(slot(released_)->mark, released_ + mask_ + 1);
+    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane) {
+        for (; released_[lane] != taken_[lane]; ++released_[lane])
+            store_release(slot(lane, released_[lane])->mark, released_[lane] + mask_ + 1);
+        store_release(header_->lanes[lane].written, taken_[lane]);
+    }
 }
 
-bool Ring::peek(uint32_t seq, QelRecord *to)
+void Ring::next_of_lanes(uint32_t (&next)[QEL_RECORD_LANES]) const
 {
-    const QelRecord *record = slot(seq);
+    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
+        next[lane] = load_acquire(header_->lanes[lane].next);
+}
+
+bool Ring::taken_up_to(const uint32_t (&next)[QEL_RECORD_LANES]) const
+{
+    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
+        if (static_cast<int32_t>(taken_[lane] - next[lane]) < 0)
+            return false;
+    return true;
+}
+
+uint32_t Ring::first_held(uint32_t lane) const
+{
+    const uint32_t next = header_->lanes[lane].next;
+    return next > mask_ + 1 ? next - (mask_ + 1) : 0;
+}
+
+bool Ring::peek(uint32_t lane, uint32_t n, QelRecord *to)
+{
+    const QelRecord *record = slot(lane, n);
     const uint32_t mark = record->mark;
-    if (record->seq != seq || (mark != seq + 1 && mark != seq + mask_ + 1))
+    if (record->seq != n * QEL_RECORD_LANES + lane || (mark != n + 1 && mark != n + mask_ + 1))
         return false;
     memcpy(to, record, recordSize_);
     return true;

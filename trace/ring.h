@@ -41,26 +41,31 @@ class Ring {
     // The row of the module that `address` lies in, added at first sight.
     uint32_t module_of(uint32_t address);
 
-    // Reader: the next record in order, copied to `to`; false when it is not
-    // written yet. Its slot is freed by release(), once what it held is
-    // written out.
-    bool take(QelRecord *to);
+    // Reader: lane `lane`'s next record, copied to `to`; false when it is
+    // not written yet. Its slot is freed by release(), once what it held is
+    // written out, which also says so in the header.
+    bool take(uint32_t lane, QelRecord *to);
     void release();
-    // Decoder: record `seq` as the file holds it, if it still does.
-    bool peek(uint32_t seq, QelRecord *to);
-    uint32_t next_to_take() const { return taken_; }
+    // Whether each lane's records before `next` (a copy of the lanes'
+    // counters) have been taken.
+    bool taken_up_to(const uint32_t (&next)[QEL_RECORD_LANES]) const;
+    void next_of_lanes(uint32_t (&next)[QEL_RECORD_LANES]) const;
+    // Decoder: lane `lane`'s record `n` as the file holds it, if it still
+    // does; and the lane's first record it may hold.
+    bool peek(uint32_t lane, uint32_t n, QelRecord *to);
+    uint32_t first_held(uint32_t lane) const;
 
   private:
-    QelRecord *slot(uint32_t seq);
+    QelRecord *slot(uint32_t lane, uint32_t n);
     bool map(HANDLE file, uint32_t bytes, bool write);
 
     QelRecordHeader *header_ = nullptr;
     char *slots_ = nullptr;
-    uint32_t mask_ = 0;       // capacity - 1
+    uint32_t mask_ = 0;       // a lane's capacity - 1
     uint32_t recordSize_ = 0; // of the header's, kept where no writer writes
     HANDLE mapping_ = nullptr;
-    uint32_t taken_ = 0;
-    uint32_t released_ = 0;
+    uint32_t taken_[QEL_RECORD_LANES] = {};
+    uint32_t released_[QEL_RECORD_LANES] = {};
     std::string error_;
     volatile LONG moduleLock_ = 0;
 };

@@ -7,8 +7,10 @@
 #include <io.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "trace/clock.h"
 #include "trace/decode.h"
@@ -59,6 +61,28 @@ struct QelTrace {
 
 namespace {
 
+// The records of every lane, in the order they were made.
+std::vector<std::vector<char>> by_time(std::vector<std::vector<char>> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const std::vector<char> &a, const std::vector<char> &b) {
+                         return reinterpret_cast<const QelRecord *>(a.data())->ticks <
+                                reinterpret_cast<const QelRecord *>(b.data())->ticks;
+                     });
+    return records;
+}
+
+// Every record written so far, taken from its lane.
+std::vector<std::vector<char>> in_order(Ring &ring, const Reader &reader)
+{
+    std::vector<std::vector<char>> records;
+    std::vector<char> bytes = reader.buffer();
+    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
+        while (ring.take(lane, reinterpret_cast<QelRecord *>(bytes.data())))
+            records.push_back(bytes);
+    return by_time(std::move(records));
+}
+
 void lock_reader(QelTrace &trace)
 {
     for (int tries = 0; InterlockedExchange(&trace.readLock, 1) != 0; ++tries)
@@ -72,14 +96,11 @@ void pump_locked(QelTrace &trace, bool started, const std::string &extra = "")
 {
     QelRecordHeader &h = trace.ring.header();
     h.ticks_per_us = ticks_per_us(trace.clock);
-    std::vector<char> bytes = trace.reader.buffer();
-    QelRecord *record = reinterpret_cast<QelRecord *>(bytes.data());
     std::string out;
-    while (trace.ring.take(record)) {
-        trace.reader.add(*record, out);
+    for (const std::vector<char> &record : in_order(trace.ring, trace.reader)) {
+        trace.reader.add(*reinterpret_cast<const QelRecord *>(record.data()), out);
         if (out.size() > 65536) {
             trace.sink().write(out);
-            trace.ring.release();
             out.clear();
         }
     }
@@ -87,7 +108,6 @@ void pump_locked(QelTrace &trace, bool started, const std::string &extra = "")
     out += extra;
     trace.sink().write(out);
     trace.ring.release();
-    __atomic_store_n(&h.written, trace.ring.next_to_take(), __ATOMIC_RELEASE);
 }
 
 void pump(QelTrace &trace, bool started, const std::string &extra = "")
@@ -175,10 +195,11 @@ DWORD WINAPI read_continually(void *parameter)
 // stopped between taking its slot and filling it never finishes it).
 void pump_to_now(QelTrace &trace, bool started, const std::string &extra = "")
 {
-    const uint32_t target = __atomic_load_n(&trace.ring.header().next, __ATOMIC_ACQUIRE);
+    uint32_t target[QEL_RECORD_LANES];
+    trace.ring.next_of_lanes(target);
     for (int tries = 0; tries < 1000; ++tries) {
         pump(trace, false);
-        if (static_cast<int32_t>(trace.ring.next_to_take() - target) >= 0)
+        if (trace.ring.taken_up_to(target))
             break;
         Sleep(1);
     }
@@ -318,7 +339,7 @@ void qeltrace_close(QelTrace *trace, int exiting)
         if (InterlockedExchange(&trace->readLock, 1) != 0)
             return;
         pump_locked(*trace, true, trace->summary ? trace->reader.summary().text(trace->json) : "");
-        if (!trace->records.empty() && trace->ring.header().written == trace->ring.header().next)
+        if (!trace->records.empty() && qel_records_written(&trace->ring.header()))
             remove_file(trace->records);
         return;
     }
@@ -516,14 +537,15 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     fflush(out);
     Sink sink(handle_of(out), "qelhost");
     Reader reader(ring, format, time != 0);
+    std::vector<std::vector<char>> records;
     std::vector<char> bytes = reader.buffer();
-    QelRecord *record = reinterpret_cast<QelRecord *>(bytes.data());
-    const QelRecordHeader &h = ring.header();
-    const uint32_t first = h.next > h.capacity ? h.next - h.capacity : 0;
+    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
+        for (uint32_t n = ring.first_held(lane); n != ring.header().lanes[lane].next; ++n)
+            if (ring.peek(lane, n, reinterpret_cast<QelRecord *>(bytes.data())))
+                records.push_back(bytes);
     std::string lines;
-    for (uint32_t seq = first; seq != h.next; ++seq)
-        if (ring.peek(seq, record))
-            reader.add(*record, lines);
+    for (const std::vector<char> &record : by_time(std::move(records)))
+        reader.add(*reinterpret_cast<const QelRecord *>(record.data()), lines);
     reader.write_held(lines, true);
     sink.write(lines);
     return sink.failed() ? -1 : 0;

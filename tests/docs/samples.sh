@@ -17,7 +17,8 @@ mask() {
   sed -e 's/^\(\[[^] ]*\) [0-9][0-9]*\]/\1 <thread>]/' \
       -e 's/"thread":[0-9][0-9]*/"thread":<thread>/g' \
       -e 's/0x[0-9a-f]\{8\}/0x<address>/g' \
-      -e 's/"ts":[0-9.]*/"ts":<time>/g' -e 's/"dur":[0-9.]*/"dur":<time>/g'
+      -e 's/"ts":[0-9.]*/"ts":<time>/g' -e 's/"dur":[0-9.]*/"dur":<time>/g' \
+      -e 's/"seq":[0-9]*/"seq":<seq>/g'
 }
 
 # Each sample as a pair of files: N.command and N.expected.

@@ -35,7 +35,7 @@ void wait_until_written()
     const void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
     if (view != nullptr) {
         const volatile QelRecordHeader *header = static_cast<const QelRecordHeader *>(view);
-        for (int tries = 0; tries < 10000 && header->written != header->next; ++tries)
+        for (int tries = 0; tries < 10000 && !qel_records_written(header); ++tries)
             Sleep(1);
         UnmapViewOfFile(view);
     }
