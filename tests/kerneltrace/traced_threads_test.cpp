@@ -100,7 +100,8 @@ TEST(TracedThreads, EveryEventIsWholeAndNamesItsThread)
     EXPECT_EQ(other, 0u);
 }
 
-// With a ring far too small for them (QEL_TRACE_RECORDS=64), threads that
+// With a ring far too small for them (QEL_TRACE_RECORDS=256, 16 records a
+// lane, room for the calls before the count starts), threads that
 // call at once lose records, never lines: every line is a whole event, and
 // every record the calls made is written or counted in a "lost" event.
 TEST(TracedThreadsSmallRing, EveryRecordIsWrittenOrCountedLost)
