@@ -4,7 +4,10 @@
  *                             process exits
  *   stop_in_call PROXY fault  the gate, given a block that cannot be
  *                             read, faults in the real library; the
- *                             process is killed at once, as by a crash */
+ *                             process is killed at once, as by a crash
+ * Either ends once every thread is under way, the trace's reading thread
+ * among them (thread_starts.h: Wine's fault ending a process while a thread
+ * still starts). */
 #include <windows.h>
 
 #include <stdio.h>
@@ -12,16 +15,17 @@
 
 #include <kcall/kcall.h>
 
-static DWORD WINAPI hang(void *unused)
+#include "standin/host/thread_starts.h"
+
+static DWORD WINAPI hang(void *)
 {
-    (void)unused;
     kcall_45(0xB10C);
     return 0;
 }
 
-static LONG WINAPI killed(EXCEPTION_POINTERS *fault)
+static LONG WINAPI killed(EXCEPTION_POINTERS *)
 {
-    (void)fault;
+    qelhost::wait_for_thread_starts();
     TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -32,18 +36,20 @@ int main(int argc, char **argv)
     if (argc != 3)
         return 2;
     proxy = LoadLibraryA(argv[1]);
-    if (proxy == NULL) {
+    if (proxy == nullptr) {
         printf("cannot load %s (error %lu)\n", argv[1], GetLastError());
         return 1;
     }
     if (strcmp(argv[2], "hang") == 0) {
-        HANDLE started = CreateEventA(NULL, TRUE, FALSE, "qel-call-hangs");
-        CloseHandle(CreateThread(NULL, 0, hang, NULL, 0, NULL));
+        HANDLE started = CreateEventA(nullptr, TRUE, FALSE, "qel-call-hangs");
+        CloseHandle(CreateThread(nullptr, 0, hang, nullptr, 0, nullptr));
         WaitForSingleObject(started, INFINITE);
         printf("exiting with a call in the kernel\n");
+        qelhost::wait_for_thread_starts();
         return 0;
     }
     SetUnhandledExceptionFilter(killed);
-    ((int32_t(*)(void *))GetProcAddress(proxy, "syscall_entry"))((void *)0x10);
+    reinterpret_cast<int32_t (*)(void *)>(reinterpret_cast<void *>(
+        GetProcAddress(proxy, "syscall_entry")))(reinterpret_cast<void *>(0x10));
     return 0;
 }
