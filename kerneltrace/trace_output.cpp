@@ -124,6 +124,9 @@ void start_trace()
     char why[256];
     if (!g_filter.empty() && qeltrace_set_filter(g_trace, g_filter.c_str(), why, sizeof why) != 0)
         g_early.push_back("QEL_TRACE_FILTER=" + g_filter + ": " + why + "; tracing every call");
+    const std::string names = read_variable("QEL_TRACE_NAMES");
+    if (!names.empty() && qeltrace_read_names(names.c_str(), why, sizeof why) != 0)
+        g_early.push_back(std::string(why) + "; tracing without names");
     for (const std::string &message : g_early)
         qeltrace_message(g_trace, kWho, message.c_str());
     g_early.clear();

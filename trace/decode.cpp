@@ -9,6 +9,7 @@
 
 #include "trace/catalog.h"
 #include "trace/entries.h"
+#include "trace/names.h"
 
 namespace qeltrace {
 namespace {
@@ -152,6 +153,7 @@ Event kcall_event(const QelOrigin *origin, const void *before, const void *after
         event.name = call->name;
         event.args = call_args(*call, before);
         event.reply = call_reply(*call, after, code);
+        name_event(event);
         return event;
     }
     event.raw = words_at(before, 0, size);

@@ -52,11 +52,12 @@ struct Event {
     // A call seen at its start only (still running, or never returned), or
     // at its end only (its start shown before).
     enum Phase { Complete, Started, Resumed } phase = Complete;
-    bool timed = false; // seq, ts and (complete calls) dur are set
-    uint32_t seq = 0;   // the start's sequence number
-    double ts = 0;      // microseconds since the trace's start
-    double dur = 0;     // microseconds
-    uint32_t lost = 0;  // "lost": how many records
+    bool timed = false;    // seq, ts and (complete calls) dur are set
+    uint32_t seq = 0;      // the start's sequence number
+    double ts = 0;         // microseconds since the trace's start
+    double dur = 0;        // microseconds
+    uint32_t lost = 0;     // "lost": how many records
+    std::string code_name; // the team's name for the result code, if any
 };
 
 // `time`: the text form shows the timestamp and the duration.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "trace/catalog.h"
+#include "trace/names.h"
 #include "trace/trace.h"
 
 namespace {
@@ -88,6 +89,13 @@ extern "C" int qeltrace_print_layout(FILE *out, int32_t number)
         return -1;
     fprintf(out, "%s: call %d, %u bytes, reply part up to byte %u\n", call->signature, call->number,
             call->total_size, call->reply_size);
+    const auto named = qeltrace::names_in_use().calls.find(call->number);
+    if (named != qeltrace::names_in_use().calls.end()) {
+        fprintf(out, "named %s", named->second.name.c_str());
+        for (const auto &arg : named->second.args)
+            fprintf(out, " %s=%s", arg.first.c_str(), arg.second.c_str());
+        fprintf(out, "\n");
+    }
     fprintf(out, "%6s %5s  %-22s %-10s %s\n", "offset", "size", "field", "word", "copied back");
     row(out, 0, 4, "code = " + std::to_string(call->number), "header",
         "the result code, on any result");

@@ -240,6 +240,8 @@ std::string render_text(const Event &event, bool time)
                     ? "<... " + event.name + " resumed>"
                     : event.name + "(" + text_items(event.args, false) + ")";
         line += " = " + text_value(event.result);
+        if (!event.code_name.empty())
+            line += " (" + event.code_name + ")";
         if (!event.reply.empty())
             line += " -> " + text_items(event.reply, true);
     }
@@ -262,6 +264,8 @@ std::string render_json(const Event &event)
     const bool ended = event.phase != Event::Started;
     if (event.has_result && ended)
         line += ",\"result\":" + json_value(event.result);
+    if (event.has_result && ended && !event.code_name.empty())
+        line += ",\"code\":" + json_string(event.code_name);
     if (event.has_reply && ended) {
         line += ",\"reply\":" + json_object(event.reply);
         std::string copied = "[";

@@ -121,6 +121,11 @@ void qeltrace_message(QelTrace *trace, const char *who, const char *text);
  * takes, or -1 for an entry it does not know. */
 int qeltrace_entry_params(const char *entry);
 
+/* Reads the names file `path` (see qelhost --names), whose names every
+ * trace of this library then uses, as --layout does. Returns 0, or -1 with
+ * "PATH:LINE: why" in `why` (nothing changed). */
+int qeltrace_read_names(const char *path, char *why, uint32_t size);
+
 /* The layout of call `number` as a table a person reads; returns 0, or -1
  * when no call has that number (nothing written). */
 int qeltrace_print_layout(FILE *out, int32_t number);

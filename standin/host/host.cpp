@@ -233,6 +233,12 @@ int main(int argc, char **argv)
         printf("%s", qelhost::kUsage);
         return kAllZero;
     }
+    char why[256];
+    if (!options.names.empty() &&
+        qeltrace_read_names(options.names.c_str(), why, sizeof why) != 0) {
+        fprintf(stderr, "%s\n", why);
+        return kUsageFault;
+    }
     if (!options.layout.empty())
         return show_layout(options.layout);
     if (!options.decode.empty())
@@ -285,7 +291,8 @@ int main(int argc, char **argv)
     standin_set_recording(0); // the trace is the host's record: no journal to grow
     standin_trace_settings(options.time, stringLimit);
     standin_trace_to(out, options.json);
-    char why[256];
+    if (!options.names.empty())
+        standin_trace_names(options.names.c_str(), why, sizeof why); // read above
     if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
         return usage_fault("--trace " + options.filter + ": " + why);
     qelhost::report_to(out, options.json);

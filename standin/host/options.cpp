@@ -7,10 +7,10 @@ namespace qelhost {
 const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict] [--json]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
-    "               [--no-kernel | --kernel PATH] MODULE.dll...\n"
+    "               [--names FILE] [--no-kernel | --kernel PATH] MODULE.dll...\n"
     "       qelhost --decode RECORDS [--json] [--time]\n"
     "       qelhost --to-script TRACE\n"
-    "       qelhost --layout N|all\n"
+    "       qelhost --layout N|all [--names FILE]\n"
     "       qelhost --help\n";
 
 namespace {
@@ -39,6 +39,7 @@ const Valued kValued[] = {
     {"--kernel", nullptr, &Options::kernel},     {"--layout", nullptr, &Options::layout},
     {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
     {"--decode", nullptr, &Options::decode},     {"--trace", nullptr, &Options::filter},
+    {"--names", nullptr, &Options::names},
 };
 
 bool is(const char *arg, const char *name, const char *alias)

@@ -20,6 +20,7 @@ struct Options {
     bool time = false;       // text trace lines with timestamps and durations
     bool summary = false;    // a table of the calls at the end
     std::string filter;      // "" : every call traced
+    std::string names;       // "" : no names file
     std::string stringLimit; // "" : 64 bytes of a string shown
     std::string decode;      // "" : none; a trace's records file to decode
     bool withKernel = true;

@@ -363,6 +363,11 @@ int standin_trace_filter(const char *spec, char *why, uint32_t size)
     return qeltrace_set_filter(g_trace, spec, why, size) != 0;
 }
 
+int standin_trace_names(const char *path, char *why, uint32_t size)
+{
+    return path == nullptr || qeltrace_read_names(path, why, size) != 0;
+}
+
 void standin_trace_summary(void)
 {
     qeltrace_write_summary(tracing());

@@ -151,6 +151,9 @@ STANDIN_API void standin_trace_unused_answers(void);
  * it out; see qelhost --trace). Returns 0, or non-zero with the reason in
  * `why` (`size` bytes). */
 STANDIN_API int standin_trace_filter(const char *spec, char *why, uint32_t size);
+/* Reads the names file `path` (qelhost --names) for the trace; 0, or
+ * non-zero with "PATH:LINE: why" in `why`. */
+STANDIN_API int standin_trace_names(const char *path, char *why, uint32_t size);
 /* Writes into the trace a table of the calls it saw: count, errors, total
  * and longest time per call. */
 STANDIN_API void standin_trace_summary(void);
