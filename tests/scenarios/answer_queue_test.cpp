@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include "kcall/kcall.h"
 #include "tests/support/journal.h"
 
 namespace {
@@ -19,11 +18,12 @@ constexpr uint32_t kCallsEach = 1000;
 TEST(AnswerQueue, EightThreadsTakeAThousandAnswersEachEveryOneOnce)
 {
     clear_journal();
-    standin_set_recording(0); // the answers are the point, not the journal
     const uint32_t total = kThreads * kCallsEach;
     for (uint32_t i = 1; i <= total; ++i) // each answer told apart by its reply word
         ASSERT_EQ(standin_queue_answer(0, 12, &i, 1), 0);
 
+    // The threads take the answers as the stand-in kernel does for each
+    // block it is handed, as fast as they can, all at once.
     std::atomic<uint32_t> waiting{kThreads};
     std::vector<std::vector<int32_t>> codes(kThreads);
     std::vector<std::vector<uint32_t>> words(kThreads);
@@ -34,14 +34,13 @@ TEST(AnswerQueue, EightThreadsTakeAThousandAnswersEachEveryOneOnce)
             while (waiting.load() != 0) {
             }
             for (uint32_t i = 0; i < kCallsEach; ++i) {
-                uint32_t r1 = 0;
-                codes[t].push_back(kcall_7(g_selfId, t, &r1));
-                words[t].push_back(r1);
+                uint32_t block[4] = {7, 16, 16, 0}; // kcall_7's block: its reply word at 12
+                codes[t].push_back(standin_take_answer(block, sizeof block));
+                words[t].push_back(block[3]);
             }
         });
     for (std::thread &thread : threads)
         thread.join();
-    standin_set_recording(1);
 
     std::vector<int> taken(total + 1, 0);
     for (uint32_t t = 0; t < kThreads; ++t)
