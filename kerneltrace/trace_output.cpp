@@ -76,10 +76,11 @@ void open_trace_output()
 {
     g_output = stderr;
     const std::string format = read_variable("QEL_TRACE_FORMAT");
-    const bool json = format == "json";
-    if (!json && !format.empty() && format != "text")
+    const int32_t named = format.empty() ? 0 : qeltrace_format_named(format.c_str());
+    g_settings.format = named < 0 ? 0u : static_cast<uint32_t>(named); // unknown: as text
+    if (named < 0)
         g_early.push_back("QEL_TRACE_FORMAT=" + format +
-                          " is neither text nor json; tracing as text");
+                          " is not text, json, tef or html; tracing as text");
 
     const std::string path = read_variable("QEL_TRACE");
     std::string records;
@@ -106,7 +107,6 @@ void open_trace_output()
     if (!capacity.empty() && g_settings.capacity == 0)
         g_early.push_back("QEL_TRACE_RECORDS=" + capacity +
                           " is not a number of records from 1 to 1048576; keeping 65536");
-    g_settings.format = json ? QEL_TRACE_JSON : QEL_TRACE_TEXT;
     g_settings.summary = !read_variable("QEL_TRACE_SUMMARY").empty();
     g_filter = read_variable("QEL_TRACE_FILTER");
     g_settings.time = !read_variable("QEL_TRACE_TIME").empty();
@@ -142,7 +142,8 @@ void close_trace_output(bool exiting)
         event.event = "message";
         event.name = kWho;
         event.args.push_back({"text", qeltrace::string_value(message), false});
-        lines += g_settings.format == QEL_TRACE_JSON ? qeltrace::render_json(event)
+        // Said before any trace began: as JSON lines in every format but text.
+        lines += g_settings.format != QEL_TRACE_TEXT ? qeltrace::render_json(event)
                                                      : qeltrace::render_text(event);
     }
     g_early.clear();

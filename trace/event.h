@@ -63,6 +63,8 @@ struct Event {
 // `time`: the text form shows the timestamp and the duration.
 std::string render_text(const Event &event, bool time = false);
 std::string render_json(const Event &event);
+// A string in JSON, quoted, each byte the character of its value.
+std::string json_string(const std::string &text);
 
 } // namespace qeltrace
 

@@ -84,7 +84,8 @@ class Parser {
         return false;
     }
 
-    // An integer; of a time with a fraction ("ts":12.345) its integer part.
+    // A number without an exponent; of a time with a fraction ("ts":12.345)
+    // its integer part in `number`, the whole in `real`.
     bool number(Json &out)
     {
         const size_t start = at;
@@ -101,6 +102,7 @@ class Parser {
             return fail("a number with an exponent");
         out.type = Json::Number;
         out.number = std::stoll(text.substr(start, whole - start));
+        out.real = std::stod(text.substr(start, at - start));
         return true;
     }
 

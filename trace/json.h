@@ -16,6 +16,7 @@ struct Json {
     enum Type { Null, Bool, Number, String, Array, Object } type = Null;
     bool boolean = false;
     int64_t number = 0; // of a number with a fraction, its integer part
+    double real = 0;    // the number whole, its fraction too
     std::string text;
     std::vector<Json> items;                           // Array
     std::vector<std::pair<std::string, Json>> members; // Object, in the order written

@@ -5,6 +5,7 @@
 
 #include "trace/clock.h"
 #include "trace/decode.h"
+#include "trace/timeline.h"
 
 namespace qeltrace {
 
@@ -26,9 +27,63 @@ std::vector<char> Reader::buffer() const
     return std::vector<char>(ring_.header().record_size);
 }
 
-std::string Reader::line(const Event &event) const
+bool Reader::timeline() const
 {
-    return format_ == QEL_TRACE_JSON ? render_json(event) : render_text(event, time_);
+    return format_ == QEL_TRACE_TEF || format_ == QEL_TRACE_HTML;
+}
+
+double Reader::now() const
+{
+    const QelRecordHeader &h = ring_.header();
+    const double rate = h.ticks_per_us > 0 ? h.ticks_per_us : 1;
+    return static_cast<double>(static_cast<int64_t>(clock_ticks() - h.start_ticks)) / rate;
+}
+
+std::string Reader::line(const Event &event)
+{
+    if (!timeline())
+        return format_ == QEL_TRACE_JSON ? render_json(event) : render_text(event, time_);
+    if (closed_)
+        return "";
+    std::string out;
+    if (event.origin && named_.insert(event.origin->thread).second)
+        out = tef_thread_name(pid_, event.origin->thread, event.origin->module);
+    out += render_tef(event, pid_, now());
+    return format_ == QEL_TRACE_HTML ? in_page(out) : out;
+}
+
+std::string Reader::owner_lines(const std::string &lines) const
+{
+    if (!timeline() || lines.empty())
+        return lines;
+    if (closed_)
+        return "";
+    std::string out;
+    const double at = now();
+    for (size_t start = 0; start < lines.size();) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size();
+        out += tef_owner_line(lines.substr(start, end - start), pid_, at);
+        start = end + 1;
+    }
+    return format_ == QEL_TRACE_HTML ? in_page(out) : out;
+}
+
+std::string Reader::opening(uint32_t pid, const std::string &process)
+{
+    pid_ = pid;
+    named_.clear();
+    closed_ = false;
+    return timeline() ? timeline_opening(format_, pid, process) : "";
+}
+
+std::string Reader::closing()
+{
+    if (!timeline() || closed_)
+        return "";
+    closed_ = true;
+    return timeline_closing(format_);
 }
 
 QelOrigin Reader::origin_of(const QelRecord &record) const

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,15 @@ class Reader {
     // when `all`), and a "lost" event for records lost since the last call.
     void write_held(std::string &out, bool all);
     // An event of the owner's, in the trace's format.
-    std::string line(const Event &event) const;
+    std::string line(const Event &event);
+    // Lines of the owner's own, whole: as they stand, or on a timeline as
+    // instants at this moment.
+    std::string owner_lines(const std::string &lines) const;
+    // A timeline's start and end, for the format at the time; the end once,
+    // the events after it left out (they would make the page unreadable).
+    // Other formats have neither.
+    std::string opening(uint32_t pid, const std::string &process);
+    std::string closing();
     void set_format(uint32_t format, bool time)
     {
         format_ = format;
@@ -42,6 +51,8 @@ class Reader {
     QelOrigin origin_of(const QelRecord &record) const;
     void timed(Event &event, const QelRecord &start, const QelRecord *end) const;
     void write(const Event &event, std::string &out);
+    bool timeline() const;
+    double now() const; // microseconds since the trace's start
 
     Ring &ring_;
     uint32_t format_;
@@ -49,6 +60,9 @@ class Reader {
     std::map<uint32_t, std::vector<char>> held_;  // starts not yet ended
     std::map<uint32_t, std::vector<char>> shown_; // starts written as started
     uint32_t lostShown_ = 0;
+    uint32_t pid_ = 0;
+    bool closed_ = false;
+    std::set<uint32_t> named_; // threads whose track is named
     Filter filter_;
     Summary summary_;
 };

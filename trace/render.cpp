@@ -86,12 +86,6 @@ std::string text_string(const std::string &text)
     return quoted(text, "\\x%02x");
 }
 
-// JSON text is UTF-8: each byte stands for the character of its value.
-std::string json_string(const std::string &text)
-{
-    return quoted(text, "\\u%04x");
-}
-
 std::string decimal(uint32_t word)
 {
     return std::to_string(word);
@@ -200,6 +194,12 @@ bool has_duration(const Event &event)
 }
 
 } // namespace
+
+// JSON text is UTF-8: each byte stands for the character of its value.
+std::string json_string(const std::string &text)
+{
+    return quoted(text, "\\u%04x");
+}
 
 std::string render_text(const Event &event, bool time)
 {

@@ -41,7 +41,7 @@ struct QelTrace {
           who(settings.who ? settings.who : "trace"),
           reader(ring, settings.format, settings.time != 0),
           records(settings.records ? settings.records : ""), clock(clock_start()),
-          summary(settings.summary != 0), json(settings.format == QEL_TRACE_JSON)
+          summary(settings.summary != 0), json(settings.format != QEL_TRACE_TEXT)
     {
     }
 
@@ -53,7 +53,7 @@ struct QelTrace {
     std::string records;
     ClockStart clock;
     bool summary;
-    bool json;
+    bool json; // the owner's lines and the summary as JSON
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
     HANDLE thread = nullptr;
@@ -90,9 +90,10 @@ void lock_reader(QelTrace &trace)
 }
 
 // Reads every record written so far and writes what it completes; with
-// `started`, also every call not yet ended. Then `extra`, a line of the
-// owner's. The reader's lock is held.
-void pump_locked(QelTrace &trace, bool started, const std::string &extra = "")
+// `started`, also every call not yet ended. Then `event`, and `owner`,
+// lines of the owner's. The reader's lock is held.
+void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
+                 const Event *event = nullptr)
 {
     QelRecordHeader &h = trace.ring.header();
     h.ticks_per_us = ticks_per_us(trace.clock);
@@ -105,15 +106,18 @@ void pump_locked(QelTrace &trace, bool started, const std::string &extra = "")
         }
     }
     trace.reader.write_held(out, started);
-    out += extra;
+    if (event != nullptr)
+        out += trace.reader.line(*event);
+    out += trace.reader.owner_lines(owner);
     trace.sink().write(out);
     trace.ring.release();
 }
 
-void pump(QelTrace &trace, bool started, const std::string &extra = "")
+void pump(QelTrace &trace, bool started, const std::string &owner = "",
+          const Event *event = nullptr)
 {
     lock_reader(trace);
-    pump_locked(trace, started, extra);
+    pump_locked(trace, started, owner, event);
     InterlockedExchange(&trace.readLock, 0);
 }
 
@@ -147,12 +151,19 @@ void list_trace(QelTrace *trace, QelTrace *instead)
     InterlockedExchange(&g_tracesLock, 0);
 }
 
-// What a trace writes last: the calls still running, and its summary.
+// What a trace writes last: the calls still running, its summary and the
+// timeline's end. The reader's lock is held.
+void pump_last_locked(QelTrace &trace)
+{
+    pump_locked(trace, true, trace.summary ? trace.reader.summary().text(trace.json) : "");
+    trace.summary = false; // once
+    trace.sink().write(trace.reader.closing());
+}
+
 void pump_last(QelTrace &trace)
 {
     lock_reader(trace);
-    pump_locked(trace, true, trace.summary ? trace.reader.summary().text(trace.json) : "");
-    trace.summary = false; // once
+    pump_last_locked(trace);
     InterlockedExchange(&trace.readLock, 0);
 }
 
@@ -193,7 +204,8 @@ DWORD WINAPI read_continually(void *parameter)
 
 // Every record begun before now taken, or a second gone (a writer that
 // stopped between taking its slot and filling it never finishes it).
-void pump_to_now(QelTrace &trace, bool started, const std::string &extra = "")
+void pump_to_now(QelTrace &trace, bool started, const std::string &owner = "",
+                 const Event *event = nullptr)
 {
     uint32_t target[QEL_RECORD_LANES];
     trace.ring.next_of_lanes(target);
@@ -203,13 +215,13 @@ void pump_to_now(QelTrace &trace, bool started, const std::string &extra = "")
             break;
         Sleep(1);
     }
-    pump(trace, started, extra);
+    pump(trace, started, owner, event);
 }
 
 void write_event(QelTrace *trace, const Event &event)
 {
     if (trace != nullptr)
-        pump_to_now(*trace, false, trace->reader.line(event));
+        pump_to_now(*trace, false, "", &event);
 }
 
 uint32_t word_of(const void *pointer)
@@ -308,6 +320,7 @@ QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)
     }
     trace->ring.header().start_ticks = trace->clock.ticks;
     trace->ring.header().ticks_per_us = ticks_per_us(trace->clock);
+    trace->sink().write(trace->reader.opening(GetCurrentProcessId(), trace->who));
     // The reading thread runs this module's code to the end of the process:
     // the module stays loaded.
     HMODULE self;
@@ -338,7 +351,7 @@ void qeltrace_close(QelTrace *trace, int exiting)
         // in use where a thread stopped.
         if (InterlockedExchange(&trace->readLock, 1) != 0)
             return;
-        pump_locked(*trace, true, trace->summary ? trace->reader.summary().text(trace->json) : "");
+        pump_last_locked(*trace);
         if (!trace->records.empty() && qel_records_written(&trace->ring.header()))
             remove_file(trace->records);
         return;
@@ -357,10 +370,12 @@ void qeltrace_redirect(QelTrace *trace, FILE *out, uint32_t format, int time)
 {
     pump_to_now(*trace, false);
     lock_reader(*trace);
+    trace->sink().write(trace->reader.closing());
     fflush(out);
     trace->sink_.reset(new Sink(handle_of(out), trace->who));
     trace->reader.set_format(format, time != 0);
-    trace->json = format == QEL_TRACE_JSON;
+    trace->sink().write(trace->reader.opening(GetCurrentProcessId(), trace->who));
+    trace->json = format != QEL_TRACE_TEXT;
     InterlockedExchange(&trace->readLock, 0);
 }
 
@@ -399,6 +414,14 @@ void qeltrace_flush_started(QelTrace *trace)
 {
     if (trace != nullptr)
         pump_to_now(*trace, true);
+}
+
+void qeltrace_finish(QelTrace *trace)
+{
+    if (trace == nullptr)
+        return;
+    pump_to_now(*trace, true);
+    pump_last(*trace);
 }
 
 int qeltrace_failed(const QelTrace *trace)
@@ -456,6 +479,15 @@ void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uin
     record->count = 1;
     record->words[0] = value;
     trace->ring.commit(record);
+}
+
+int32_t qeltrace_format_named(const char *name)
+{
+    static const char *const kNames[] = {"text", "json", "tef", "html"}; // by QelTraceFormat
+    for (int32_t format = 0; format < 4; ++format)
+        if (strcmp(kNames[format], name) == 0)
+            return format;
+    return -1;
 }
 
 int32_t qeltrace_entry_index(const char *name)
@@ -543,11 +575,11 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
         for (uint32_t n = ring.first_held(lane); n != ring.header().lanes[lane].next; ++n)
             if (ring.peek(lane, n, reinterpret_cast<QelRecord *>(bytes.data())))
                 records.push_back(bytes);
-    std::string lines;
+    std::string lines = reader.opening(0, path);
     for (const std::vector<char> &record : by_time(std::move(records)))
         reader.add(*reinterpret_cast<const QelRecord *>(record.data()), lines);
     reader.write_held(lines, true);
-    sink.write(lines);
+    sink.write(lines + reader.closing());
     return sink.failed() ? -1 : 0;
 }
 }

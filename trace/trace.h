@@ -17,7 +17,17 @@ extern "C" {
 
 typedef struct QelTrace QelTrace;
 
-enum QelTraceFormat { QEL_TRACE_TEXT = 0, QEL_TRACE_JSON = 1 };
+/* TEF: the Trace Event Format's JSON array, for trace viewers; HTML: a page
+ * that draws the same timeline by itself. */
+enum QelTraceFormat {
+    QEL_TRACE_TEXT = 0,
+    QEL_TRACE_JSON = 1,
+    QEL_TRACE_TEF = 2,
+    QEL_TRACE_HTML = 3
+};
+
+/* The format named `name` ("text", "json", "tef", "html"), or -1. */
+int32_t qeltrace_format_named(const char *name);
 
 #define QEL_TRACE_TEXT_LIMIT 64u /* bytes of a string shown, by default */
 
@@ -60,6 +70,10 @@ void qeltrace_flush(QelTrace *trace);
 /* Writes also the calls that have started and not ended yet, as started:
  * for a process about to end. */
 void qeltrace_flush_started(QelTrace *trace);
+/* Writes what qeltrace_flush_started writes, then what the trace writes
+ * last (its summary, a timeline's end): for a process about to be ended
+ * at once. The trace writes nothing after it. */
+void qeltrace_finish(QelTrace *trace);
 /* Shows only the calls `spec` names: numbers (7), names (kcall_7,
  * internal_malloc) or classes (kcall, interrupt, service), separated by
  * commas, `!` before one to leave it out. Returns 0, or -1 with the reason

@@ -242,7 +242,8 @@ int main(int argc, char **argv)
     if (!options.layout.empty())
         return show_layout(options.layout);
     if (!options.decode.empty())
-        return qeltrace_decode(options.decode.c_str(), stdout, options.json, options.time) == 0
+        return qeltrace_decode(options.decode.c_str(), stdout, options.traceFormat, options.time) ==
+                       0
                    ? kAllZero
                    : kUsageFault;
     uint32_t stringLimit = 0;
@@ -290,12 +291,12 @@ int main(int argc, char **argv)
     // what their DllMain asks.
     standin_set_recording(0); // the trace is the host's record: no journal to grow
     standin_trace_settings(options.time, stringLimit);
-    standin_trace_to(out, options.json);
+    standin_trace_to(out, static_cast<int>(options.traceFormat));
     if (!options.names.empty())
         standin_trace_names(options.names.c_str(), why, sizeof why); // read above
     if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
         return usage_fault("--trace " + options.filter + ": " + why);
-    qelhost::report_to(out, options.json);
+    qelhost::report_to(out, options.traceFormat != QEL_TRACE_TEXT);
     qelhost::start_checks(script, options.strict);
     qelhost::watch_faults();
     std::vector<qelhost::Task> tasks;

@@ -2,13 +2,16 @@
 
 #include <string.h>
 
+#include "trace/trace.h"
+
 namespace qelhost {
 
 const char kUsage[] =
-    "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict] [--json]\n"
+    "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
+    "               [--json | --format=json|text|tef|html]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
     "               [--names FILE] [--no-kernel | --kernel PATH] MODULE.dll...\n"
-    "       qelhost --decode RECORDS [--json] [--time]\n"
+    "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
     "       qelhost --to-script TRACE\n"
     "       qelhost --layout N|all [--names FILE]\n"
     "       qelhost --help\n";
@@ -39,8 +42,39 @@ const Valued kValued[] = {
     {"--kernel", nullptr, &Options::kernel},     {"--layout", nullptr, &Options::layout},
     {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
     {"--decode", nullptr, &Options::decode},     {"--trace", nullptr, &Options::filter},
-    {"--names", nullptr, &Options::names},
+    {"--names", nullptr, &Options::names},       {"--format", nullptr, &Options::format},
 };
+
+struct Joined {
+    const char *prefix;
+    std::string Options::*value;
+};
+
+// Valued options also given joined to their value, as --NAME=VALUE.
+const Joined kEquals[] = {
+    {"--trace=", &Options::filter},
+    {"--format=", &Options::format},
+};
+
+// The trace's format from --json and --format.
+bool read_format(Options &options, std::string &error)
+{
+    if (options.json && !options.format.empty()) {
+        error = "--json and --format exclude each other (--json is --format=json)";
+        return false;
+    }
+    if (options.json)
+        options.format = "json";
+    if (options.format.empty())
+        return true;
+    const int32_t format = qeltrace_format_named(options.format.c_str());
+    if (format >= 0) {
+        options.traceFormat = static_cast<unsigned>(format);
+        return true;
+    }
+    error = "--format " + options.format + ": not json, text, tef or html";
+    return false;
+}
 
 bool is(const char *arg, const char *name, const char *alias)
 {
@@ -53,14 +87,19 @@ bool read_one(int argc, char **argv, int &i, Options &options, bool &known, std:
 {
     const char *arg = argv[i];
     known = true;
-    if (strncmp(arg, "--trace=", 8) == 0) { // as --trace CALLS
-        if (!options.filter.empty()) {
-            error = "--trace given twice";
+    for (const Joined &equals : kEquals) {
+        const size_t length = strlen(equals.prefix);
+        if (strncmp(arg, equals.prefix, length) != 0)
+            continue;
+        const std::string name(equals.prefix, length - 1);
+        std::string &value = options.*equals.value;
+        if (!value.empty()) {
+            error = name + " given twice";
             return false;
         }
-        options.filter = arg + 8;
-        if (options.filter.empty()) {
-            error = "--trace needs a value";
+        value = arg + length;
+        if (value.empty()) {
+            error = name + " needs a value";
             return false;
         }
         return true;
@@ -120,6 +159,8 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
     }
     if (options.help)
         return true;
+    if (!read_format(options, error))
+        return false;
     if (!options.withKernel && !options.kernel.empty())
         error = "--no-kernel and --kernel exclude each other";
     else if (!options.layout.empty() && !options.modules.empty())

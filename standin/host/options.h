@@ -12,10 +12,12 @@ extern const char kUsage[];
 struct Options {
     std::string exportName; // "" : each module's only task export
     std::string script;
-    std::string replay;   // "" : none; a trace whose run is replayed
-    std::string toScript; // "" : none; a trace to make a script of
-    std::string output;   // "" : standard output
-    bool json = false;
+    std::string replay;       // "" : none; a trace whose run is replayed
+    std::string toScript;     // "" : none; a trace to make a script of
+    std::string output;       // "" : standard output
+    bool json = false;        // as --format=json
+    std::string format;       // "" : text; json, text, tef or html
+    unsigned traceFormat = 0; // of the two: a QelTraceFormat
     bool strict = false;
     bool time = false;       // text trace lines with timestamps and durations
     bool summary = false;    // a table of the calls at the end

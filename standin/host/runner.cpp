@@ -89,6 +89,7 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
     }
     standin_trace_flush(1); // with the call the task was in, if any
     report(&origin, "fault", text, members);
+    standin_trace_finish();
     fflush(nullptr);
     fprintf(stderr, "qelhost: a task faulted: %s\n", text.c_str());
     fflush(stderr);

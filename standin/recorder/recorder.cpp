@@ -271,7 +271,7 @@ intptr_t standin_return_or(const char *entry, intptr_t unset)
     return found == g_returns.end() ? unset : found->second;
 }
 
-void standin_trace_to(FILE *out, int json)
+void standin_trace_to(FILE *out, int format_number)
 {
     std::lock_guard<std::mutex> hold(g_traceLock);
     g_tracing = false;
@@ -279,7 +279,7 @@ void standin_trace_to(FILE *out, int json)
         qeltrace_flush(g_trace);
         return;
     }
-    const uint32_t format = json ? QEL_TRACE_JSON : QEL_TRACE_TEXT;
+    const uint32_t format = static_cast<uint32_t>(format_number);
     if (g_trace == nullptr) {
         g_traceSettings.format = format;
         g_trace = qeltrace_start(out, &g_traceSettings);
@@ -389,6 +389,11 @@ int standin_trace_flush(int started)
     else
         qeltrace_flush(g_trace);
     return qeltrace_failed(g_trace);
+}
+
+void standin_trace_finish(void)
+{
+    qeltrace_finish(g_trace);
 }
 
 void standin_trace_unused_answers(void)

@@ -117,10 +117,11 @@ STANDIN_API intptr_t standin_return_or(const char *entry, intptr_t unset);
 
 /* Trace: with a destination set, every stand-in records each call it
  * receives, at its start and at its end, and the trace writes it as one
- * line of text or (json non-zero) one JSON object; null `out` turns it off
- * (what was recorded before is written first). `caller` is the return
- * address of the call traced, which names the module it came from. */
-STANDIN_API void standin_trace_to(FILE *out, int json);
+ * line in `format`, a QelTraceFormat (0 text, 1 JSON objects, 2 the Trace
+ * Event Format, 3 a timeline page); null `out` turns it off (what was
+ * recorded before is written first). `caller` is the return address of the
+ * call traced, which names the module it came from. */
+STANDIN_API void standin_trace_to(FILE *out, int format);
 /* Before the first standin_trace_to: text lines with timestamps and
  * durations (`time` non-zero), and the most bytes of a string shown
  * (0: 64). */
@@ -164,6 +165,9 @@ STANDIN_API int standin_trace_line(const char *line);
  * that have not returned (for a process about to end). Returns non-zero
  * once the trace could not be written. */
 STANDIN_API int standin_trace_flush(int started);
+/* Writes everything, the calls not ended as started, and what the trace
+ * writes last: for a process about to be ended at once. */
+STANDIN_API void standin_trace_finish(void);
 
 #ifdef __cplusplus
 }

@@ -3,8 +3,8 @@
 # run, an indented `$ tools/wine-run ...` line followed by its output, from
 # the source folder (build/ standing for this build's folder), and compares
 # its standard output with the lines shown, what varies between runs
-# masked: thread ids and 32-bit addresses. Samples of other commands (a
-# build, a user's own project) are left to the tests of those.
+# masked: thread and process ids and 32-bit addresses. Samples of other
+# commands (a build, a user's own project) are left to the tests of those.
 # samples.sh SOURCE_DIR BUILD_DIR
 source_dir=$1
 build_dir=$2
@@ -16,6 +16,7 @@ cd "$source_dir" || exit 1
 mask() {
   sed -e 's/^\(\[[^] ]*\) [0-9][0-9]*\]/\1 <thread>]/' \
       -e 's/"thread":[0-9][0-9]*/"thread":<thread>/g' \
+      -e 's/"\(pid\|tid\)":[0-9][0-9]*/"\1":<id>/g' \
       -e 's/0x[0-9a-f]\{8\}/0x<address>/g' \
       -e 's/"ts":[0-9.]*/"ts":<time>/g' -e 's/"dur":[0-9.]*/"dur":<time>/g' \
       -e 's/"seq":[0-9]*/"seq":<seq>/g'
