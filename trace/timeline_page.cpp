@@ -31,6 +31,7 @@ h1{font-size:16px;margin:0 0 8px}
 </style></head>
 <body><h1>Trace timeline</h1>
 <div id="controls">Zoom <button id="wider">+</button> <button id="narrower">&minus;</button>
+ <label><input type="checkbox" id="fold" checked> fold idle time</label> &middot;
  <span id="span"></span> &middot; hover or click a bar for its arguments, result and reply</div>
 <div id="view"><div id="rows"><div id="axis"></div></div></div>
 <div id="details">No call chosen.</div>
@@ -115,25 +116,80 @@ const char kPageTail[] = R"page(</script>
     });
     rows.appendChild(row);
   });
-  function layout() {
-    rows.style.width = (label + width + 40) + 'px';
+  // The time axis: busy stretches (a call, or marks close together) at one
+  // scale, each idle stretch between them at most `gapWidth` pixels when
+  // idle time is folded, so that calls of a microsecond stay visible in a
+  // run of milliseconds.
+  var gapWidth = 28, fold = true;
+  function stretches() {
+    var spans = calls.map(function (bar) { return [+bar.dataset.start, +bar.dataset.end]; })
+      .concat(marks.map(function (mark) { return [+mark.dataset.start, +mark.dataset.start]; }));
+    spans.sort(function (a, b) { return a[0] - b[0]; });
+    var busy = [];
+    spans.forEach(function (s) {
+      var l = busy[busy.length - 1];
+      if (l && s[0] <= l[1]) l[1] = Math.max(l[1], s[1]); else busy.push([s[0], s[1]]);
+    });
+    return busy;
+  }
+  var busy = stretches();
+  // Pixels per microsecond, and the idle stretches drawn folded.
+  function axis() {
     var scale = width / span;
+    if (!fold) return {scale: scale, folded: function () { return false; }};
+    var cut;
+    for (var round = 0; round < 20; ++round) {
+      var kept = 0, folded = 0;
+      for (var i = 1; i < busy.length; ++i) {
+        var gap = busy[i][0] - busy[i - 1][1];
+        if (gap * scale > gapWidth) ++folded; else kept += gap;
+      }
+      var busyTime = busy.reduce(function (sum, s) { return sum + s[1] - s[0]; }, 0) + kept;
+      cut = Math.max(width - folded * gapWidth, width / 4) / Math.max(busyTime, 1e-3);
+      if (Math.abs(cut - scale) < 1e-9 * cut) break;
+      scale = cut;
+    }
+    return {scale: scale, folded: function (gap) { return gap * scale > gapWidth; }};
+  }
+  function layout() {
+    var a = axis(), at = [], x = 0;
+    // Each busy stretch's start: its time and where it is drawn.
+    busy.forEach(function (s, i) {
+      if (i > 0) {
+        var gap = s[0] - busy[i - 1][1];
+        x += a.folded(gap) ? gapWidth : gap * a.scale;
+      }
+      at.push({time: s[0], x: x, gap: i > 0 && a.folded(s[0] - busy[i - 1][1])});
+      x += (s[1] - s[0]) * a.scale;
+    });
+    function place(time) {
+      var k = 0;
+      while (k + 1 < at.length && at[k + 1].time <= time) ++k;
+      return label + (at.length ? at[k].x + (time - at[k].time) * a.scale : 0);
+    }
+    rows.style.width = (label + x + 60) + 'px';
     calls.forEach(function (bar) {
-      bar.style.left = (label + bar.dataset.start * scale) + 'px';
-      bar.style.width = Math.max((bar.dataset.end - bar.dataset.start) * scale, 4) + 'px';
+      var left = place(+bar.dataset.start);
+      bar.style.left = left + 'px';
+      bar.style.width = Math.max(place(+bar.dataset.end) - left, 4) + 'px';
       bar.style.top = (4 + 3 * bar.dataset.depth) + 'px';
     });
-    marks.forEach(function (mark) { mark.style.left = (label + mark.dataset.start * scale) + 'px'; });
-    var axis = document.getElementById('axis');
-    axis.textContent = '';
-    for (var i = 0; i <= 10; ++i) {
+    marks.forEach(function (mark) { mark.style.left = place(+mark.dataset.start) + 'px'; });
+    var ruler = document.getElementById('axis');
+    ruler.textContent = '';
+    var lastLabel = -1e9;
+    at.forEach(function (s) {
+      if (label + s.x - lastLabel < 70) return;
+      lastLabel = label + s.x;
       var tick = document.createElement('span');
-      tick.style.left = (label + i * width / 10) + 'px';
-      tick.textContent = (span * i / 10).toFixed(span >= 100 ? 0 : 1) + ' \u00b5s';
-      axis.appendChild(tick);
-    }
-    document.getElementById('span').textContent = span.toFixed(1) + ' \u00b5s in ' + calls.length + ' calls on ' + tracks.length + ' tracks';
+      tick.style.left = lastLabel + 'px';
+      tick.textContent = (s.gap ? '\u2248 ' : '') + s.time.toFixed(s.time >= 100 ? 0 : 1) + ' \u00b5s';
+      ruler.appendChild(tick);
+    });
+    document.getElementById('span').textContent = span.toFixed(1) + ' \u00b5s in ' + calls.length +
+      ' calls on ' + tracks.length + ' tracks' + (fold ? ', idle time folded (\u2248)' : '');
   }
+  document.getElementById('fold').onchange = function (e) { fold = e.target.checked; layout(); };
   document.getElementById('wider').onclick = function () { width *= 2; layout(); };
   document.getElementById('narrower').onclick = function () { width = Math.max(width / 2, 250); layout(); };
   layout();
