@@ -1,13 +1,18 @@
 # Runs stop_in_call through the proxy, tracing to a file, then reads what
 # the trace shows of the call it stopped in: the trace file itself (MODE
 # hang: the process exited normally), or what qelhost --decode reads from
-# the records file the killed process left (MODE fault).
+# the records file the killed process left (MODE fault), as text or in
+# FORMAT (QEL_TRACE_FORMAT, qelhost --format) when it is given.
 #   cmake -DRUN=<wine runner> -DPROGRAM=<stop_in_call.exe> -DHOST=<qelhost.exe>
 #         -DPROXY=<proxy dll> -DMODE=hang|fault -DTRACE=<file> -DEXPECT=<regex>
-#         -P stopped_call.cmake
+#         [-DFORMAT=json|tef|html] -P stopped_call.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE ${TRACE} ${TRACE}.records)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env QEL_TRACE=${TRACE} ${RUN} ${PROGRAM} ${PROXY} ${MODE}
+if(NOT DEFINED FORMAT)
+  set(FORMAT text)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QEL_TRACE=${TRACE} QEL_TRACE_FORMAT=${FORMAT}
+    ${RUN} ${PROGRAM} ${PROXY} ${MODE}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(MODE STREQUAL "hang")
   if(NOT rc EQUAL 0)
@@ -18,7 +23,7 @@ else()
   if(NOT rc EQUAL 3)
     message(FATAL_ERROR "stop_in_call was not killed (${rc}):\n${out}${err}")
   endif()
-  execute_process(COMMAND ${RUN} ${HOST} --decode ${TRACE}.records
+  execute_process(COMMAND ${RUN} ${HOST} --decode ${TRACE}.records --format=${FORMAT}
     OUTPUT_VARIABLE shown ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "qelhost --decode failed (${rc}):\n${shown}${err}")
