@@ -1,22 +1,24 @@
 #!/bin/sh
-# The timeline page of a run of several tasks, opened in headless chromium:
-# the page loads nothing from elsewhere, its script draws a bar for every
-# call that the JSON trace of the same run has (by module and name), and a
-# call chosen by its address shows its arguments, result and reply (which
-# copy of the example gets the answers varies).
-# timeline_page.sh SOURCE_DIR HOST SCRIPT TASK... (chromium missing: 77)
-source_dir=$1 host=$2 script=$3
-shift 3
+# The timeline page of a run, opened in headless chromium: the page loads
+# nothing from elsewhere, its script draws a bar for every call that the
+# JSON trace of the same run has (by module and name), no text of a task's
+# becomes markup, and the first CALL, chosen by the page's address, shows
+# each of SHOWN ("|" between them) among its details.
+# timeline_page.sh SOURCE_DIR HOST CALL SHOWN HOST_ARGS... (chromium missing: 77)
+source_dir=$1 host=$2 call=$3 shown=$4
+shift 4
 command -v chromium >/dev/null 2>&1 || { echo "chromium is not installed: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-run() { "$source_dir/tools/wine-run" "$host" --script "$script" "$@" 2>/dev/null; }
+run() { "$source_dir/tools/wine-run" "$host" "$@" 2>/dev/null; }
 browse() { "$source_dir/tools/headless-chromium" --dump-dom "file://$work/page.html$1"; }
 fail() { echo "timeline_page.sh: $*"; exit 1; }
 
 run --format=html -o "$work/page.html" "$@"
 run --json -o "$work/trace.jsonl" "$@"
-if grep -Eiq '(src|href|action)=|url\(|@import' "$work/page.html"; then
+# The page without the trace it holds.
+sed '/<script id="trace"/,/<\/script>/d' "$work/page.html" >"$work/page.only"
+if grep -Eiq '(src|href|action)=|url\(|@import' "$work/page.only"; then
   fail "the page refers to something outside it"
 fi
 
@@ -31,15 +33,22 @@ sed -n 's/^{"event":"\(kcall\|interrupt\|service\)","thread":[0-9]*,"module":"\(
 [ -s "$work/trace.calls" ] || fail "the JSON trace has no call"
 diff -u "$work/trace.calls" "$work/drawn.calls" || fail "the calls drawn (+) differ from the trace's (-)"
 
+if grep -q '<img' "$work/dom.html" || grep -q '<title>run' "$work/dom.html"; then
+  fail "a task's text became markup"
+fi
+
 # A call chosen by its address (#seq=N) shows what its JSON line holds.
-seq=$(sed -n 's/^\([0-9]*\) [^ ]* kcall_7$/\1/p' "$work/drawn" | head -n 1)
-[ -n "$seq" ] || fail "no kcall_7 drawn"
+seq=$(sed -n 's/^\([0-9]*\) [^ ]* '"$call"'$/\1/p' "$work/drawn" | head -n 1)
+[ -n "$seq" ] || fail "no $call drawn"
 browse "#seq=$seq" >"$work/chosen.html"
-details=$(sed -n '/<div id="details"/,/<\/div>/p' "$work/chosen.html")
-for shown in kcall_7 '"args": {' '"x1": 100' '"result": 0' '"reply": {' '"r1": '; do
+# Its text, as the page shows it.
+details=$(sed -n '/<div id="details"/,/<\/div>/p' "$work/chosen.html" |
+  sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&quot;/"/g' -e 's/&amp;/\&/g')
+echo "$shown" | tr '|' '\n' >"$work/shown"
+while IFS= read -r each; do
   case $details in
-  *"$shown"*) ;;
-  *) fail "the chosen call's details lack $shown: $details" ;;
+  *"$each"*) ;;
+  *) fail "the chosen call's details lack $each: $details" ;;
   esac
-done
+done <"$work/shown"
 echo "timeline_page.sh: $(wc -l <"$work/drawn.calls") calls drawn"

@@ -1,5 +1,5 @@
-/* Tasks that hand the simulator pointers it cannot read, and strings
- * longer than a trace shows. */
+/* Tasks that hand the simulator pointers it cannot read, strings longer
+ * than a trace shows, and a text that is markup in a page. */
 #include <windows.h>
 
 #include <string.h>
@@ -9,6 +9,7 @@
 
 int32_t __stdcall QELMivoBadStringsMain(void);
 int32_t __stdcall QELMivoBadBlockMain(void);
+int32_t __stdcall QELMivoMarkupMain(void);
 
 static char g_long[20000];
 
@@ -29,4 +30,12 @@ int32_t __stdcall QELMivoBadBlockMain(void)
     typedef int32_t (*Gate)(void *block);
     Gate gate = (Gate)GetProcAddress(GetModuleHandleA("libqelorkid.dll"), "syscall_entry");
     return gate((void *)0x10);
+}
+
+/* A text that would end the page's script and run one of its own, were it
+ * not kept as text. */
+int32_t __stdcall QELMivoMarkupMain(void)
+{
+    forward_OutputDebugString("</script><img src=x onerror=\"document.title='run'\">");
+    return 0;
 }
