@@ -7,27 +7,13 @@
 #include <algorithm>
 #include <string>
 
+#include "trace/block_fields.h"
 #include "trace/catalog.h"
 #include "trace/entries.h"
 #include "trace/names.h"
 
 namespace qeltrace {
 namespace {
-
-std::vector<uint32_t> words_at(const void *block, uint32_t offset, uint32_t size)
-{
-    std::vector<uint32_t> words;
-    for (uint32_t at = offset; at + 4 <= offset + size; at += 4)
-        words.push_back(qel_word_at(block, at));
-    return words;
-}
-
-// The name field's bytes up to the first zero, at most all eight.
-std::string name_text(const void *block, uint32_t offset)
-{
-    const char *bytes = static_cast<const char *>(block) + offset;
-    return std::string(bytes, strnlen(bytes, 8));
-}
 
 Value input_value(const QelField &field, const void *block)
 {
@@ -63,10 +49,9 @@ const QelField *find_input(const QelCall &call, const std::string &name, bool na
 void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
 {
     const QelField *field = find_input(call, "name", true);
-    const QelField *slot = find_input(call, "name", false);
     if (field == nullptr)
         return;
-    if (slot && qel_word_at(block, slot->offset) == 0 && name_text(block, field->offset).empty())
+    if (null_name(call, block, *field))
         args.push_back({"name", null_value(), false});
     else
         args.push_back({"name", input_value(*field, block), false});

@@ -3,12 +3,17 @@
 #include <string.h>
 
 #include "trace/arguments.h"
+#include "trace/block_fields.h"
 #include "trace/catalog.h"
 #include "trace/entries.h"
 
 namespace qelhost {
 
 namespace {
+
+using qeltrace::name_text;
+using qeltrace::null_name;
+using qeltrace::words_at;
 
 // The catalog's row for the block, when the block is laid out as it says.
 const QelCall *row_of(const StandinCall &call)
@@ -19,33 +24,6 @@ const QelCall *row_of(const StandinCall &call)
         qel_word_at(call.block, 8) != row->reply_size)
         return nullptr;
     return row;
-}
-
-std::vector<uint32_t> words_at(const void *block, uint32_t offset, uint32_t size)
-{
-    std::vector<uint32_t> words;
-    for (uint32_t at = offset; at + 4 <= offset + size; at += 4)
-        words.push_back(qel_word_at(block, at));
-    return words;
-}
-
-std::string name_text(const void *block, uint32_t offset)
-{
-    const char *bytes = static_cast<const char *>(block) + offset;
-    return std::string(bytes, strnlen(bytes, 8));
-}
-
-// A null name: an empty name field, and a zero in the name's slot if the
-// call has one.
-bool null_name(const QelCall &row, const void *block, const QelField &field)
-{
-    if (!name_text(block, field.offset).empty())
-        return false;
-    for (uint32_t i = 0; i < row.field_count; ++i)
-        if (row.fields[i].role == QEL_ROLE_INPUT && strcmp(row.fields[i].name, "name") == 0 &&
-            row.fields[i].kind != QEL_KIND_NAME)
-            return qel_word_at(block, row.fields[i].offset) == 0;
-    return false;
 }
 
 Shown field_value(const QelCall &row, const void *block, const QelField &field)
