@@ -37,12 +37,12 @@ bool known(const std::string &item)
 
 } // namespace
 
-bool Filter::parse(const std::string &spec, std::string &error)
+bool Filter::parse(const std::string &text, std::string &error)
 {
     size_t at = 0;
-    while (at <= spec.size() && !spec.empty()) {
-        const size_t comma = std::min(spec.find(',', at), spec.size());
-        std::string item = spec.substr(at, comma - at);
+    while (at <= text.size() && !text.empty()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        std::string item = text.substr(at, comma - at);
         const bool hide = !item.empty() && item[0] == '!';
         if (hide)
             item.erase(0, 1);

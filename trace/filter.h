@@ -18,7 +18,7 @@ namespace qeltrace {
 class Filter {
   public:
     // False, with the reason, for an item that names no call.
-    bool parse(const std::string &spec, std::string &error);
+    bool parse(const std::string &text, std::string &error);
     // Whether a call's event is shown; the other events always are.
     bool shows(const Event &event) const;
 

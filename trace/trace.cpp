@@ -379,11 +379,11 @@ void qeltrace_redirect(QelTrace *trace, FILE *out, uint32_t format, int time)
     InterlockedExchange(&trace->readLock, 0);
 }
 
-int qeltrace_set_filter(QelTrace *trace, const char *spec, char *why, uint32_t size)
+int qeltrace_set_filter(QelTrace *trace, const char *calls, char *why, uint32_t size)
 {
     Filter filter;
     std::string error;
-    if (!filter.parse(spec, error)) {
+    if (!filter.parse(calls, error)) {
         snprintf(why, size, "%s", error.c_str());
         return -1;
     }

@@ -74,11 +74,11 @@ void qeltrace_flush_started(QelTrace *trace);
  * last (its summary, a timeline's end): for a process about to be ended
  * at once. The trace writes nothing after it. */
 void qeltrace_finish(QelTrace *trace);
-/* Shows only the calls `spec` names: numbers (7), names (kcall_7,
+/* Shows only the calls `calls` names: numbers (7), names (kcall_7,
  * internal_malloc) or classes (kcall, interrupt, service), separated by
  * commas, `!` before one to leave it out. Returns 0, or -1 with the reason
  * in `why` (nothing changed). */
-int qeltrace_set_filter(QelTrace *trace, const char *spec, char *why, uint32_t size);
+int qeltrace_set_filter(QelTrace *trace, const char *calls, char *why, uint32_t size);
 /* Writes, after everything recorded so far, a table of every call seen:
  * how often, with how many non-zero result codes, its time in all and its
  * longest; text, or JSON lines ("event":"summary"). */

@@ -354,13 +354,13 @@ void standin_trace_result(const void *address, const char *export_name, int32_t 
     qeltrace_result(trace, &origin, export_name ? export_name : "", value);
 }
 
-int standin_trace_filter(const char *spec, char *why, uint32_t size)
+int standin_trace_filter(const char *calls, char *why, uint32_t size)
 {
-    if (g_trace == nullptr || spec == nullptr) {
+    if (g_trace == nullptr || calls == nullptr) {
         snprintf(why, size, "no trace is set");
         return 1;
     }
-    return qeltrace_set_filter(g_trace, spec, why, size) != 0;
+    return qeltrace_set_filter(g_trace, calls, why, size) != 0;
 }
 
 int standin_trace_names(const char *path, char *why, uint32_t size)

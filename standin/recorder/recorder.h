@@ -147,11 +147,11 @@ STANDIN_API void standin_trace_result(const void *address, const char *export_na
 /* Lists in the trace the queued answers that no call took, in the order
  * they were given. */
 STANDIN_API void standin_trace_unused_answers(void);
-/* After standin_trace_to: the trace shows only the calls `spec` names
+/* After standin_trace_to: the trace shows only the calls `calls` names
  * (numbers, names, classes kcall, interrupt, service; `!` before one leaves
  * it out; see qelhost --trace). Returns 0, or non-zero with the reason in
  * `why` (`size` bytes). */
-STANDIN_API int standin_trace_filter(const char *spec, char *why, uint32_t size);
+STANDIN_API int standin_trace_filter(const char *calls, char *why, uint32_t size);
 /* Reads the names file `path` (qelhost --names) for the trace; 0, or
  * non-zero with "PATH:LINE: why" in `why`. */
 STANDIN_API int standin_trace_names(const char *path, char *why, uint32_t size);
