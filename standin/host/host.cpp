@@ -223,8 +223,10 @@ int main(int argc, char **argv)
 {
     // Whatever way the run ends, threads a task started are under way first.
     atexit(qelhost::wait_for_thread_starts);
-    // Lines end in LF alone, as the tracing proxy's do.
+    // Lines end in LF alone, the trace's and the host's own notes alike, as
+    // the tracing proxy's do.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     qelhost::Options options;
     std::string error;
     if (!qelhost::read_options(argc, argv, options, error))

@@ -1,0 +1,21 @@
+# Runs the host with a kernel library and a module and matches what it
+# wrote, on standard error or on standard output, against EXPECT; every
+# line, the host's and the proxy's, ends in LF alone. ctest's own
+# PASS_REGULAR_EXPRESSION, like CMake's reading of a text, takes a CRLF as
+# LF, so the line ends are read from the bytes.
+#   cmake -DRUN=<wine runner> -DHOST=<qelhost.exe> -DKERNEL=<dll> -DMODULE=<dll>
+#         -DOUT=<file> -DEXPECT=<regex> -P raw_output.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${RUN} ${HOST} --kernel ${KERNEL} ${MODULE}
+  OUTPUT_FILE ${OUT}.stdout ERROR_FILE ${OUT}.stderr)
+file(READ ${OUT}.stdout out)
+file(READ ${OUT}.stderr err)
+if(NOT err MATCHES "${EXPECT}" AND NOT out MATCHES "${EXPECT}")
+  message(FATAL_ERROR "the host's output does not match ${EXPECT}:\n${err}${out}")
+endif()
+foreach(stream stdout stderr)
+  file(READ ${OUT}.${stream} bytes HEX)
+  if(bytes MATCHES "^(..)*0d0a")
+    message(FATAL_ERROR "a line on ${stream} ends in CRLF:\n${err}${out}")
+  endif()
+endforeach()
