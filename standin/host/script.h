@@ -93,6 +93,10 @@ struct Script {
 bool read_script(const std::string &file, const std::string &text, Script &script,
                  std::string &error);
 
+// A module's name as parts are told apart, the way the loader compares
+// names: ASCII letters in either case.
+std::string module_key(const std::string &name);
+
 // A call number as the script reads it, of a call the catalog has; on a
 // fault returns false with the reason in `error`.
 bool read_call_number(const std::string &text, int32_t &call, std::string &error);
