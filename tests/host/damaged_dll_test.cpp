@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <fstream>
 #include <functional>
@@ -44,10 +45,17 @@ size_t relocation_field(const PeFile &f, size_t field)
 // Import descriptor fields; TLS directory fields.
 const size_t kLookup = 0, kDllName = 12, kTlsIndex = 8, kTlsCallbacks = 12;
 
+std::string hex(uint32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
 struct Damage {
     const char *label;
     std::function<void(PeFile &)> change;
-    const char *says; // after "cannot load the task module PATH: "
+    std::string says; // after "cannot load the task module PATH: "
 };
 
 // Each copy written to a module file of its own, all run at once.
@@ -71,6 +79,11 @@ TEST(DamagedDll, EachFaultIsNamedAndNothingRuns)
     ASSERT_NE(module.data_rva(kImports), 0u);
     ASSERT_NE(module.data_rva(kTls), 0u);
     ASSERT_NE(module.data_rva(kRelocations), 0u);
+    // As the build laid the module out.
+    const std::string imageBase = hex(module.word(module.optional_header(28)));
+    const std::string relocations = hex(module.data_rva(kRelocations));
+    const size_t tls = module.offset_of(module.data_rva(kTls));
+    const std::string tlsData = hex(module.word(tls)) + " to " + hex(module.word(tls + 4));
     const Damage damages[] = {
         {"import_table_outside", [](PeFile &f) { f.set(f.data_entry(kImports), 0x7FFFFFF0); },
          "its import descriptor 0 (at RVA 0x7ffffff0) lies outside the module"},
@@ -84,10 +97,10 @@ TEST(DamagedDll, EachFaultIsNamedAndNothingRuns)
         {"tls_outside", [](PeFile &f) { f.set(f.data_entry(kTls), 0x7FFFFFF0); },
          "its TLS directory (at RVA 0x7ffffff0) lies outside the module"},
         {"tls_index_at_0x10", [](PeFile &f) { f.set(tls_field(f, kTlsIndex), 0x10); },
-         "its TLS index pointer 0x10 lies outside the module (0x6b600000 to 0x"},
+         "its TLS index pointer 0x10 lies outside the module (" + imageBase + " to 0x"},
         {"tls_index_in_the_headers",
          [](PeFile &f) { f.set(tls_field(f, kTlsIndex), f.word(f.optional_header(28))); },
-         "its TLS index pointer 0x6b600000 is not in a section the module writes"},
+         "its TLS index pointer " + imageBase + " is not in a section the module writes"},
         {"import_no_export",
          [](PeFile &f) {
              f.set(f.offset_of(f.word(f.offset_of(f.word(import_field(f, kLookup)))) + 2 + 2), 'Z',
@@ -104,16 +117,18 @@ TEST(DamagedDll, EachFaultIsNamedAndNothingRuns)
          },
          "its TLS callback 0 0x"},
         {"tls_zero_fill_past_the_image", [](PeFile &f) { f.set(tls_field(f, 16), 0x336A2FCF); },
-         "its TLS data (0x6b615000 to 0x6b615004) and zero fill (862597071 bytes) are larger than "
-         "the module"},
+         "its TLS data (" + tlsData +
+             ") and zero fill (862597071 bytes) are larger than "
+             "the module"},
         {"relocation_block_of_size_0", [](PeFile &f) { f.set(relocation_field(f, 4), 0); },
          "its relocation block at RVA 0x"},
         {"relocation_of_an_unknown_type",
          [](PeFile &f) { f.set(relocation_field(f, 8), 0xA000, 2); },
-         "its relocation block at RVA 0x16000 holds a relocation of type 10, which a 32-bit x86 "
-         "module has not"},
+         "its relocation block at RVA " + relocations +
+             " holds a relocation of type 10, which a 32-bit x86 "
+             "module has not"},
         {"relocation_past_the_image", [](PeFile &f) { f.set(relocation_field(f, 0), 0x7FFFF000); },
-         "its relocation block at RVA 0x16000 moves a word at RVA 0x7ffff"},
+         "its relocation block at RVA " + relocations + " moves a word at RVA 0x7ffff"},
         {"image_base_unaligned",
          [](PeFile &f) { f.set(f.optional_header(28), f.word(f.optional_header(28)) + 0x1000); },
          "its image base 0x6b601000 is not a multiple of 64 KiB"},
