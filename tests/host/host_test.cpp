@@ -295,6 +295,27 @@ const StatusCase kStatusCases[] = {
      "--layout 4294967295: no call has number 4294967295 (qelhost --layout all shows every "
      "call)\n"},
     {"layout_with_module", {"--layout", "7", "task:mytask_a.dll"}, 2, "runs nothing"},
+    {"inject_not_a_place",
+     {"--inject", "mytask_a.dll=5", "task:mytask_a.dll"},
+     2,
+     "qelhost: --inject mytask_a.dll=5: not MODULE:N=CODE\n"},
+    {"inject_at_place_0",
+     {"--inject", "mytask_a.dll:0=5", "task:mytask_a.dll"},
+     2,
+     "--inject mytask_a.dll:0=5: the place N is a kernel call's number in the module's run, "
+     "from 1\n"},
+    {"inject_code_too_large",
+     {"--inject", "mytask_a.dll:1=4294967296", "task:mytask_a.dll"},
+     2,
+     "--inject mytask_a.dll:1=4294967296: number out of range '4294967296'\n"},
+    {"inject_each_code_malformed",
+     {"--inject-each", "5x", "task:mytask_a.dll"},
+     2,
+     "qelhost: --inject-each 5x: malformed number '5x'\n"},
+    {"inject_and_inject_each",
+     {"--inject", "a.dll:1=5", "--inject-each", "task:mytask_a.dll"},
+     2,
+     "--inject and --inject-each exclude each other"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ExitStatus, ExitStatus, testing::ValuesIn(kStatusCases),
