@@ -190,6 +190,16 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
         error = "--to-script writes a script and runs nothing: give it no module";
     else if (options.injectEach && !options.inject.empty())
         error = "--inject and --inject-each exclude each other";
+    else if ((options.injectEach || !options.inject.empty()) &&
+             (!options.layout.empty() || !options.decode.empty() || !options.toScript.empty()))
+        error = "--inject and --inject-each answer the calls of a run: not with --layout, "
+                "--decode or --to-script, which run nothing";
+    else if (options.injectEach &&
+             (options.time || options.summary || !options.filter.empty() ||
+              !options.stringLimit.empty() || options.traceFormat > QEL_TRACE_JSON))
+        error = "--inject-each writes a table of its runs as text or JSON, not a trace: "
+                "--time, --summary, --trace, --string-limit and --format tef or html are not "
+                "for it";
     else if (!options.replay.empty() && !options.script.empty())
         error = "--replay and --script exclude each other";
     else if (options.layout.empty() && options.toScript.empty() && options.decode.empty() &&

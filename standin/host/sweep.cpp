@@ -145,6 +145,12 @@ std::string text_of(const Json &event, const char *key)
     return found->type == Json::String ? found->text : std::to_string(found->number);
 }
 
+int64_t number_of(const Json &event, const char *key)
+{
+    const Json *found = event.get(key);
+    return found ? found->number : 0;
+}
+
 std::string plural(int64_t count, const char *one)
 {
     return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
@@ -175,7 +181,7 @@ void read_trace(Run &run, std::vector<MadeCall> *made)
             uint32_t place = 1;
             for (const MadeCall &call : *made)
                 place += call.module == module ? 1 : 0;
-            made->push_back({module, place, static_cast<int32_t>(event.get("call")->number)});
+            made->push_back({module, place, static_cast<int32_t>(number_of(event, "call"))});
         }
         if (event.get("unfinished"))
             unfinished = text_of(event, "name");
@@ -190,7 +196,7 @@ void read_trace(Run &run, std::vector<MadeCall> *made)
                     ") at " + text_of(event, "at") +
                     (during ? ", during " + text_of(*during, "name") : "");
         } else if (kind == "leaks")
-            found = plural(event.get("count")->number, "block") + " never freed, " +
+            found = plural(number_of(event, "count"), "block") + " never freed, " +
                     text_of(event, "bytes") + " bytes";
         else if (kind == "mismatch")
             found = "line " + text_of(event, "line") + ", made " + text_of(event, "name");
