@@ -10,7 +10,7 @@ const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
     "               [--json | --format=json|text|tef|html]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
-    "               [--names FILE] [--no-kernel | --kernel PATH]\n"
+    "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
     "               [--inject MODULE:N=CODE | --inject-each [CODE...]] MODULE.dll...\n"
     "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
     "       qelhost --to-script TRACE\n"
@@ -44,7 +44,7 @@ const Valued kValued[] = {
     {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
     {"--decode", nullptr, &Options::decode},     {"--trace", nullptr, &Options::filter},
     {"--names", nullptr, &Options::names},       {"--format", nullptr, &Options::format},
-    {"--inject", nullptr, &Options::inject},
+    {"--timeout", nullptr, &Options::timeout},   {"--inject", nullptr, &Options::inject},
 };
 
 struct Joined {

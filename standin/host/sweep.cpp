@@ -24,8 +24,10 @@ using qeltrace::Json;
 // The error answered when neither the command line nor the names file
 // gives one.
 const int32_t kDefaultCode = -1;
-// How long a run may take before it counts as hung.
-const DWORD kRunLimit = 10000;
+// How long a run may take before it counts as hung, unless --timeout
+// says; the run's host ends it then, and is ended itself if it cannot.
+const char kRunSeconds[] = "10";
+const DWORD kGrace = 10000;
 
 // One run of the sweep: the first as the script says (place 0), then one
 // for each kernel call of that run and each code.
@@ -83,6 +85,7 @@ std::vector<std::string> run_words(const Options &options)
     valued("--replay", options.replay);
     valued("--names", options.names);
     valued("--kernel", options.kernel);
+    valued("--timeout", options.timeout.empty() ? kRunSeconds : options.timeout);
     if (options.strict)
         words.push_back("--strict");
     if (!options.withKernel)
@@ -202,7 +205,11 @@ void read_trace(Run &run, std::vector<MadeCall> *made)
             found = "line " + text_of(event, "line") + ", made " + text_of(event, "name");
         else if (kind == "unexpected")
             found = text_of(event, "name") + ", a call too many";
-        else if (kind == "ended")
+        else if (kind == "timeout") {
+            const Json *during = event.get("during");
+            found = text_of(event, "name") + " did not return within " + text_of(event, "seconds") +
+                    " s" + (during ? ", during " + text_of(*during, "name") : "");
+        } else if (kind == "ended")
             found = text_of(event, "name") + " ended its thread";
         else if (kind == "bad free")
             found = text_of(event, "name") + " of a block never handed out";
@@ -226,20 +233,25 @@ void read_trace(Run &run, std::vector<MadeCall> *made)
     }
     if (run.hung)
         run.findings.insert(run.findings.begin(),
-                            {"hang", "no end after " + std::to_string(kRunLimit / 1000) + " s" +
+                            {"hang", "its host did not end when its time was up" +
                                          (unfinished.empty() ? "" : ", in " + unfinished)});
 }
 
-bool found_fault(const Run &run)
+bool has(const Run &run, const char *kind)
 {
     for (const auto &finding : run.findings)
-        if (finding.first == "hang" || finding.first == "fault" || finding.first == "leak")
+        if (finding.first == kind)
             return true;
     return false;
 }
 
+bool found_fault(const Run &run)
+{
+    return has(run, "hang") || has(run, "fault") || has(run, "leak");
+}
+
 // Runs every run, as many at once as there are processors.
-bool run_all(std::vector<Run> &runs, const std::vector<std::string> &words)
+bool run_all(std::vector<Run> &runs, const std::vector<std::string> &words, DWORD limit)
 {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
@@ -260,7 +272,7 @@ bool run_all(std::vector<Run> &runs, const std::vector<std::string> &words)
         for (size_t i = running.size(); i-- > 0;) {
             Run &run = runs[running[i]];
             if (WaitForSingleObject(run.process, 0) != WAIT_OBJECT_0) {
-                if (GetTickCount() - run.started < kRunLimit)
+                if (GetTickCount() - run.started < limit)
                     continue;
                 run.hung = true;
                 TerminateProcess(run.process, kNonZero);
@@ -324,7 +336,7 @@ void write_json(FILE *out, const std::vector<Run> &runs)
                     ",\"name\":" + json_string(call_name(run.call)) +
                     ",\"code\":" + std::to_string(run.code);
         line += std::string(",\"status\":") + (run.hung ? "null" : std::to_string(run.status)) +
-                ",\"hung\":" + (run.hung ? "true" : "false") +
+                ",\"hung\":" + (has(run, "hang") ? "true" : "false") +
                 ",\"found\":" + (found_fault(run) ? "true" : "false") + ",\"outcome\":[";
         for (size_t f = 0; f < run.findings.size(); ++f)
             line += (f ? "," : "") + std::string("{\"kind\":") +
@@ -381,6 +393,8 @@ int sweep(const Options &options)
         return kUsageFault;
     }
     const std::vector<std::string> words = run_words(options);
+    const std::string seconds = options.timeout.empty() ? kRunSeconds : options.timeout;
+    const DWORD limit = static_cast<DWORD>(std::stoul(seconds)) * 1000 + kGrace;
     std::vector<Run> runs(1);
     runs[0].call = -1;
     runs[0].trace = temp_trace(0);
@@ -389,7 +403,7 @@ int sweep(const Options &options)
         fprintf(stderr, "qelhost: cannot start the host's run (error %lu)\n", GetLastError());
         return kLoadFault;
     }
-    runs[0].hung = WaitForSingleObject(runs[0].process, kRunLimit) != WAIT_OBJECT_0;
+    runs[0].hung = WaitForSingleObject(runs[0].process, limit) != WAIT_OBJECT_0;
     if (runs[0].hung)
         TerminateProcess(runs[0].process, kNonZero);
     WaitForSingleObject(runs[0].process, INFINITE);
@@ -411,7 +425,7 @@ int sweep(const Options &options)
             run.trace = temp_trace(runs.size());
             runs.push_back(run);
         }
-    if (!run_all(runs, words)) {
+    if (!run_all(runs, words, limit)) {
         fprintf(stderr, "qelhost: cannot start a run of the sweep (error %lu)\n", GetLastError());
         return kLoadFault;
     }
