@@ -159,6 +159,16 @@ std::string plural(int64_t count, const char *one)
     return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
 }
 
+// A finding's kind as the table names it, from its event's.
+std::string finding_kind(const std::string &event)
+{
+    if (event == "result")
+        return "returned";
+    if (event == "leaks")
+        return "leak";
+    return event == "timeout" ? "hang" : event;
+}
+
 // Reads what the run's trace says of it, and the kernel calls it made.
 void read_trace(Run &run, std::vector<MadeCall> *made)
 {
@@ -219,10 +229,7 @@ void read_trace(Run &run, std::vector<MadeCall> *made)
             continue;
         run.events.push_back(line);
         if (!found.empty())
-            run.findings.push_back({kind == "result"  ? "returned"
-                                    : kind == "leaks" ? "leak"
-                                                      : kind,
-                                    found});
+            run.findings.push_back({finding_kind(kind), found});
     }
     if (!unmet.empty()) {
         std::string lines;

@@ -334,7 +334,7 @@ const StatusCase kStatusCases[] = {
      {"--inject-each", "--summary", "task:mytask_a.dll"},
      2,
      "--inject-each writes a table of its runs as text or JSON, not a trace"},
-    {"inject_each_without_module", {"--inject-each", "--layout", "7"}, 2, "runs nothing"},
+    {"inject_each_without_module", {"--inject-each", "--layout", "7"}, 2, "which run nothing"},
     {"inject_and_inject_each",
      {"--inject", "a.dll:1=5", "--inject-each", "task:mytask_a.dll"},
      2,
