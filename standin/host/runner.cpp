@@ -67,6 +67,9 @@ std::string where(const void *address, const QelOrigin &origin)
     return text;
 }
 
+// Who watched for faults before the host: the kernel library may.
+LPTOP_LEVEL_EXCEPTION_FILTER g_watchedBefore = nullptr;
+
 // A task that faults ends the run as a failed task does, saying where.
 LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
 {
@@ -90,6 +93,8 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
     standin_trace_flush(1); // with the call the task was in, if any
     report(&origin, "fault", text, members);
     standin_trace_finish();
+    if (g_watchedBefore != nullptr)
+        g_watchedBefore(fault); // the kernel library's: a tracing proxy writes its trace
     fflush(nullptr);
     fprintf(stderr, "qelhost: a task faulted: %s\n", text.c_str());
     fflush(stderr);
@@ -166,7 +171,7 @@ bool run_together(std::vector<Task> &tasks)
 
 void watch_faults()
 {
-    SetUnhandledExceptionFilter(report_fault);
+    g_watchedBefore = SetUnhandledExceptionFilter(report_fault);
 }
 
 } // namespace qelhost
