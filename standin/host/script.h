@@ -101,6 +101,10 @@ std::string module_key(const std::string &name);
 // fault returns false with the reason in `error`.
 bool read_call_number(const std::string &text, int32_t &call, std::string &error);
 
+// A result code as the script reads it (a 32-bit word); on a fault returns
+// false with the reason in `error`.
+bool read_code(const std::string &text, int32_t &code, std::string &error);
+
 } // namespace qelhost
 
 #endif
