@@ -45,7 +45,8 @@ install(FILES ${kit}/qelbind.pc DESTINATION lib/pkgconfig)
 # the source tree.
 install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
   cmake/toolchain-common.cmake DESTINATION share/qelbind/cmake)
-install(PROGRAMS tools/wine-run tools/task-module DESTINATION share/qelbind/tools)
+install(PROGRAMS tools/wine-run tools/wine-up tools/wine-down tools/task-module
+  DESTINATION share/qelbind/tools)
 install(FILES tools/wine-env DESTINATION share/qelbind/tools)
 install(FILES cmake/task-module.mk DESTINATION share/qelbind/make)
 
