@@ -60,12 +60,34 @@ task-flags)
   ;;
 template-make)
   # The same with make and pkg-config, and the module run in the host:
-  # $2 names the template, $3 its module.
-  rm -rf "$WORK/$2-make"
-  cp -r "$KIT/share/qelbind/examples/$2" "$WORK/$2-make"
-  PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$WORK/$2-make"
-  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --script "$WORK/$2-make/$2.script" \
-    "$WORK/$2-make/$3"
+  # $2 names the template, $3 its module, $4 the toolchain (gcc or clang).
+  copy="$WORK/$2-make-$4"
+  rm -rf "$copy"
+  cp -r "$KIT/share/qelbind/examples/$2" "$copy"
+  PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$copy" QELBIND_TOOLCHAIN="$4"
+  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --script "$copy/$2.script" "$copy/$3"
+  ;;
+make-several)
+  # Two modules of one Makefile, built by the toolchain $2 and checked in
+  # the host; a header of the kit changed, both are out of date.
+  copy="$WORK/several-$2"
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  cp "$SOURCE_DIR/tests/kit/several/Makefile" "$KIT/share/qelbind/examples/mytask/mytask.c" \
+    "$KIT/share/qelbind/examples/mytask/mytask.script" "$KIT/share/qelbind/examples/pump/pump.cpp" \
+    "$KIT/share/qelbind/examples/pump/pump.script" "$copy/"
+  export PKG_CONFIG_PATH="$KIT/lib/pkgconfig"
+  make -s -C "$copy" QELBIND_TOOLCHAIN="$2" check 2>&1
+  tail -n 1 "$copy/libqelmytask.trace" "$copy/libqelpump.trace"
+  make -q --no-print-directory -C "$copy" QELBIND_TOOLCHAIN="$2" && echo "up to date"
+  # (-W: as if the header were newer, leaving the kit as it is; named as
+  # the objects' dependency files name it.)
+  header="$(pkg-config --variable=includedir qelbind)/kcall/kcall.h"
+  if make -q --no-print-directory -C "$copy" QELBIND_TOOLCHAIN="$2" -W "$header"; then
+    echo "up to date after kcall.h changed"
+  else
+    echo "out of date after kcall.h changed"
+  fi
   ;;
 example-runs)
   "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --export _QELMivoMytaskMain@0 \
