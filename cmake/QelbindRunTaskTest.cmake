@@ -19,8 +19,11 @@ endmacro()
 # and what the host prints in files too, not pipes, which processes Wine
 # starts in the background would hold open long after the host ended.
 file(REMOVE ${trace} ${trace}.out ${trace}.err)
+# The host ends the run at its --timeout; this one is for a host that
+# cannot.
+math(EXPR backstop "${timeout} + 10")
 execute_process(COMMAND ${emulator} ${host} -o ${trace} ${host_args} ${modules}
-  RESULT_VARIABLE status OUTPUT_FILE ${trace}.out ERROR_FILE ${trace}.err TIMEOUT ${timeout})
+  RESULT_VARIABLE status OUTPUT_FILE ${trace}.out ERROR_FILE ${trace}.err TIMEOUT ${backstop})
 foreach(part out printed err)
   set(${part} "")
 endforeach()
@@ -33,7 +36,7 @@ foreach(part IN ITEMS "out;${trace}" "printed;${trace}.out" "err;${trace}.err")
 endforeach()
 file(REMOVE ${trace}.out ${trace}.err)
 set(report "${err}${printed}${out}")
-if(status MATCHES "timeout")
+if(status STREQUAL "5" OR status MATCHES "timeout")
   message("${report}")
   fail("the run did not end within ${timeout} seconds (TIMEOUT): the trace above shows where the task was")
 endif()

@@ -15,7 +15,8 @@
 # nothing, and says which file it wrote.
 #
 # A run is stopped after TIMEOUT seconds (QELBIND_TASK_TEST_TIMEOUT, 60
-# unless set), its trace up to then shown. Every task test has the label
+# unless set) by the host's --timeout, its trace up to then shown with the
+# call the task was in. Every task test has the label
 # qelbind and the LABELS given. Wine is started once for the test run, by
 # a fixture the first call adds (the tests qelbind_wine_up and
 # qelbind_wine_down), unless QELBIND_WINE_FIXTURE names the project's own.
@@ -84,6 +85,9 @@ function(qelbind_add_task_test name)
   set(host_args --script ${script} ${T_ARGS})
   if(T_STRICT)
     list(APPEND host_args --strict)
+  endif()
+  if(NOT "--timeout" IN_LIST T_ARGS)
+    list(APPEND host_args --timeout ${timeout})
   endif()
 
   # What the test's run needs, in a file of its own: lists and paths pass
