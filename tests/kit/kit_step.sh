@@ -18,6 +18,35 @@ install)
   mkdir -p "$WORK"
   cmake --install "$BUILD_DIR" --prefix "$KIT" >/dev/null
   ;;
+package)
+  # The kit's packages made by cpack; the Debian one's fields, and its kit,
+  # unpacked, used as an installed one: the template built and tested.
+  folder="$WORK/package"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  (cd "$folder" && cpack --config "$BUILD_DIR/CPackConfig.cmake" | grep "generated")
+  dpkg-deb -f "$folder/qelbind_1.0.0_all.deb" Architecture Depends
+  tar -tzf "$folder/qelbind-1.0.0.tar.gz" | grep -x "qelbind-1.0.0/bin/qelhost.exe"
+  dpkg-deb -x "$folder/qelbind_1.0.0_all.deb" "$folder/root"
+  mkdir -p "$folder/work"
+  KIT="$folder/root/opt/qelbind" WORK="$folder/work" "$0" template mytask 2>&1 | grep "tests passed"
+  ;;
+man)
+  # The page $2 as man shows it from the kit, without a pager.
+  MANWIDTH=80 MANPAGER=cat man -M "$KIT/share/man" "$2" | head -n 4
+  ;;
+completion)
+  # What the installed completion offers, a line for each word typed.
+  bash -c '
+    . "$KIT/share/bash-completion/completions/qelhost"
+    offer() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qelhost; echo "${COMPREPLY[*]}"; }
+    cd "$KIT/bin/kernels/full"
+    offer qelhost.exe --for
+    offer qelhost.exe --s
+    offer wine-run bin/qelhost.exe --format ""
+    offer qelhost.exe --layout ""
+    offer qelhost.exe --kernel lib'
+  ;;
 template)
   # An installed template copied out of the kit, built with CMake, and its
   # task test run with ctest: $2 names it.
