@@ -77,6 +77,11 @@ install(FILES examples/mytask/CMakeLists.txt examples/mytask/Makefile examples/m
   examples/mytask/mytask.script DESTINATION share/qelbind/examples/mytask)
 install(FILES examples/pump/CMakeLists.txt examples/pump/Makefile examples/pump/pump.cpp
   examples/pump/pump.script DESTINATION share/qelbind/examples/pump)
+# Each template's presets and CI job, the same for both.
+foreach(template mytask pump)
+  install(FILES examples/CMakePresets.json DESTINATION share/qelbind/examples/${template})
+  install(PROGRAMS examples/ci-job.sh DESTINATION share/qelbind/examples/${template})
+endforeach()
 install(FILES examples/kerneltrace/CMakeLists.txt DESTINATION share/qelbind/examples/kerneltrace)
 
 # The kit as packages: `cpack` in the build folder makes

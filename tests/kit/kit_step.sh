@@ -31,6 +31,23 @@ package)
   mkdir -p "$folder/work"
   KIT="$folder/root/opt/qelbind" WORK="$folder/work" "$0" template mytask 2>&1 | grep "tests passed"
   ;;
+presets)
+  # The template's presets, the kit named by a user preset of the project's.
+  copy="$WORK/presets-$2"
+  rm -rf "$copy"
+  cp -r "$KIT/share/qelbind/examples/mytask" "$copy"
+  cat >"$copy/CMakeUserPresets.json" <<JSON
+{ "version": 6,
+  "configurePresets": [ { "name": "mine", "inherits": "$2", "environment": { "QELBIND_KIT": "$KIT" } } ],
+  "buildPresets": [ { "name": "mine", "configurePreset": "mine" } ],
+  "testPresets": [ { "name": "mine", "configurePreset": "mine" } ] }
+JSON
+  cd "$copy"
+  cmake --preset mine >/dev/null
+  cmake --build --preset mine >/dev/null
+  ctest --preset mine --output-junit "$copy/junit.xml" | grep "tests passed"
+  grep -o '<testcase name="mytask"' junit.xml
+  ;;
 man)
   # The page $2 as man shows it from the kit, without a pager.
   MANWIDTH=80 MANPAGER=cat man -M "$KIT/share/man" "$2" | head -n 4
