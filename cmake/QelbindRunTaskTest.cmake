@@ -1,7 +1,8 @@
 # The run of one task test (qelbind_add_task_test): cmake -DPARAMS=FILE -P this file.
 # FILE sets name (the test's), host, emulator, host_args, modules, trace
 # (where the run's trace is kept), golden (the golden trace, or empty),
-# result (the tasks' expected result, or empty for 0) and timeout (seconds).
+# result (the tasks' expected result, or empty for 0), timeout (seconds) and
+# inject (ON for a sweep of injected runs).
 # A failure ends in the line "qelbind: task test NAME failed", which fails
 # the test, and no CMake call stack.
 cmake_minimum_required(VERSION 3.20)
@@ -20,10 +21,14 @@ endmacro()
 # starts in the background would hold open long after the host ended.
 file(REMOVE ${trace} ${trace}.out ${trace}.err)
 # The host ends the run at its --timeout; this one is for a host that
-# cannot.
+# cannot (a sweep of injected runs, each with that timeout, has ctest's).
 math(EXPR backstop "${timeout} + 10")
+set(limit TIMEOUT ${backstop})
+if(inject)
+  set(limit "")
+endif()
 execute_process(COMMAND ${emulator} ${host} -o ${trace} ${host_args} ${modules}
-  RESULT_VARIABLE status OUTPUT_FILE ${trace}.out ERROR_FILE ${trace}.err TIMEOUT ${backstop})
+  RESULT_VARIABLE status OUTPUT_FILE ${trace}.out ERROR_FILE ${trace}.err ${limit})
 foreach(part out printed err)
   set(${part} "")
 endforeach()

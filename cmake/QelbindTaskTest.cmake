@@ -1,5 +1,5 @@
 # qelbind_add_task_test(<name> MODULES <target or file>... SCRIPT <file>
-#                       [EXPECT <golden trace>] [STRICT] [RESULT <code>]
+#                       [EXPECT <golden trace>] [STRICT] [RESULT <code>] [INJECT [<code>...]]
 #                       [TIMEOUT <seconds>] [LABELS <label>...] [ARGS <host argument>...])
 #
 # Adds the test <name>: the kit's host, qelhost.exe, run under the
@@ -12,11 +12,13 @@
 # test with a unified diff. With QELBIND_UPDATE_GOLDEN=1 in the environment
 # of ctest, the golden file is written from the run instead; a test that
 # changed its golden file reports itself as skipped, since it checked
-# nothing, and says which file it wrote.
+# nothing, and says which file it wrote. With INJECT, the test is the
+# host's sweep of error answers (--inject-each with the codes), which fails
+# when an injected run faults, hangs or leaks, its table in the output.
 #
 # A run is stopped after TIMEOUT seconds (QELBIND_TASK_TEST_TIMEOUT, 60
 # unless set) by the host's --timeout, its trace up to then shown with the
-# call the task was in. Every task test has the label
+# call the task was in; under INJECT, each injected run. Every task test has the label
 # qelbind and the LABELS given. Wine is started once for the test run, by
 # a fixture the first call adds (the tests qelbind_wine_up and
 # qelbind_wine_down), unless QELBIND_WINE_FIXTURE names the project's own.
@@ -24,7 +26,14 @@ include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindArguments.cmake)
 
 function(qelbind_add_task_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT;RESULT;TIMEOUT" "MODULES;ARGS;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT;RESULT;TIMEOUT"
+    "MODULES;ARGS;LABELS;INJECT")
+  # INJECT alone is the sweep with the host's own choice of codes.
+  set(inject OFF)
+  if(DEFINED T_INJECT OR "INJECT" IN_LIST T_KEYWORDS_MISSING_VALUES)
+    set(inject ON)
+    list(REMOVE_ITEM T_KEYWORDS_MISSING_VALUES INJECT)
+  endif()
   qelbind_argument_faults(faults T REQUIRED MODULES SCRIPT)
 
   # Each module is a target defined before this call or a file: a word
@@ -74,7 +83,7 @@ function(qelbind_add_task_test name)
   endif()
   qelbind_stop_on_faults("qelbind_add_task_test(${name})" "qelbind_add_task_test(<name> MODULES \
 <target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [RESULT <code>] \
-[TIMEOUT <seconds>] [LABELS <label>...] [ARGS <host argument>...])"
+[INJECT [<code>...]] [TIMEOUT <seconds>] [LABELS <label>...] [ARGS <host argument>...])"
     ${faults})
 
   set(host $<TARGET_FILE:qelbind::qelhost>)
@@ -89,6 +98,9 @@ function(qelbind_add_task_test name)
   if(NOT "--timeout" IN_LIST T_ARGS)
     list(APPEND host_args --timeout ${timeout})
   endif()
+  if(inject)
+    list(APPEND host_args --inject-each ${T_INJECT})
+  endif()
 
   # What the test's run needs, in a file of its own: lists and paths pass
   # through it whole, whatever they hold.
@@ -96,7 +108,7 @@ function(qelbind_add_task_test name)
   set(params ${folder}/${name}$<$<BOOL:$<CONFIG>>:-$<CONFIG>>.cmake)
   set(content "")
   set(result "${T_RESULT}")
-  foreach(var name host modules host_args golden result timeout)
+  foreach(var name host modules host_args golden result timeout inject)
     string(APPEND content "set(${var} [==[${${var}}]==])\n")
   endforeach()
   string(APPEND content "set(emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])\n")
@@ -112,6 +124,9 @@ function(qelbind_add_task_test name)
   qelbind_wine_fixture(fixture)
   set(labels qelbind ${T_LABELS})
   math(EXPR ctest_timeout "${timeout} + 30")
+  if(inject)
+    set(ctest_timeout 1500) # a run for each call and code, each bounded by TIMEOUT
+  endif()
   set_tests_properties(${name} PROPERTIES
     SKIP_REGULAR_EXPRESSION "qelbind: golden trace rewritten"
     FAIL_REGULAR_EXPRESSION "qelbind: task test [^\n]* failed"

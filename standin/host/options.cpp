@@ -9,10 +9,10 @@ namespace qelhost {
 
 const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
-    "               [--json | --format=json|text|tef|html]\n"
+    "               [--json | --format=json|text|tef|html|stable]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
     "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
-    "               MODULE.dll...\n"
+    "               [--inject MODULE:N=CODE | --inject-each [CODE...]] MODULE.dll...\n"
     "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
     "       qelhost --to-script TRACE\n"
     "       qelhost --layout N|all [--names FILE]\n"
@@ -119,7 +119,7 @@ bool read_format(Options &options, std::string &error)
         options.traceFormat = static_cast<unsigned>(format);
         return true;
     }
-    error = "--format " + options.format + ": not json, text, tef or html";
+    error = "--format " + options.format + ": not json, text, tef, html or stable";
     return false;
 }
 
@@ -150,9 +150,34 @@ bool take(int row, const char *value, Options &options, std::string &error)
     return true;
 }
 
-bool read_all(int argc, char **argv, Options &options, std::string &error)
+// A word that --inject-each takes as one of its codes: a number.
+bool is_code(const char *arg)
+{
+    const char *digits = arg[0] == '-' ? arg + 1 : arg;
+    return digits[0] >= '0' && digits[0] <= '9';
+}
+
+// The command line without the codes that follow --inject-each, which are
+// taken as its own: they may look like options (-1).
+std::vector<char *> without_codes(int argc, char **argv, Options &options)
+{
+    std::vector<char *> args(argv, argv + argc);
+    for (size_t i = 1; i < args.size() && strcmp(args[i], "--") != 0; ++i)
+        if (strcmp(args[i], "--inject-each") == 0)
+            while (i + 1 < args.size() && is_code(args[i + 1])) {
+                options.injectCodes.push_back(args[i + 1]);
+                args.erase(args.begin() + static_cast<long>(i) + 1);
+            }
+    args.push_back(nullptr);
+    return args;
+}
+
+bool read_all(int original_argc, char **original_argv, Options &options, std::string &error)
 {
     static const Tables tables;
+    std::vector<char *> args = without_codes(original_argc, original_argv, options);
+    const int argc = static_cast<int>(args.size()) - 1;
+    char **argv = args.data();
     opterr = 0; // the host says what is wrong in its own words
     optind = 0; // from the start, each time
     for (;;) {
@@ -212,6 +237,18 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
         error = "--decode shows a trace's records and runs nothing: give it no module";
     else if (!options.toScript.empty() && !options.modules.empty())
         error = "--to-script writes a script and runs nothing: give it no module";
+    else if (options.injectEach && !options.inject.empty())
+        error = "--inject and --inject-each exclude each other";
+    else if ((options.injectEach || !options.inject.empty()) &&
+             (!options.layout.empty() || !options.decode.empty() || !options.toScript.empty()))
+        error = "--inject and --inject-each answer the calls of a run: not with --layout, "
+                "--decode or --to-script, which run nothing";
+    else if (options.injectEach &&
+             (options.time || options.summary || !options.filter.empty() ||
+              !options.stringLimit.empty() || options.traceFormat > QEL_TRACE_JSON))
+        error = "--inject-each writes a table of its runs as text or JSON, not a trace: "
+                "--time, --summary, --trace, --string-limit and --format tef or html are not "
+                "for it";
     else if (!options.replay.empty() && !options.script.empty())
         error = "--replay and --script exclude each other";
     else if (options.layout.empty() && options.toScript.empty() && options.decode.empty() &&
