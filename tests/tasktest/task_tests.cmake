@@ -64,7 +64,8 @@ add_kit_test(task_coverage_clang_refused REQUIRES kit COMMAND ${coverage_step} c
 # Sweeps of error answers (qelhost --inject-each) over tasks built from the
 # kit, and as ctest tests (INJECT): a pump that leaks when its mailbox
 # cannot be made and faults when its wait fails is caught at both calls and
-# passes the third; fixed, it passes every code; a task that waits for ever
+# passes the third; fixed, it passes every code, and its expectations an
+# error turned it away from are named; a task that waits for ever
 # is caught when its run's --timeout is up.
 set(inject_step ${CMAKE_CURRENT_LIST_DIR}/inject_step.sh)
 add_kit_test(inject_configure REQUIRES kit SETUP inject_tasks COMMAND ${inject_step} configure)
@@ -73,6 +74,10 @@ add_kit_test(inject_leak_and_fault REQUIRES kit inject_tasks wine COMMAND ${inje
   EXPECT "${pump_head}1 +libqelpump.dll +1 +kcall_2 +-1 +3 +_QELMivoPumpMain@0 returned -1. leak: 1 block never freed, 64 bytes\n2 +libqelpump.dll +2 +kcall_7 +-1 +3 +fault: exception 0xc0000005 \\(access violation\\) at libqelpump.dll\\+0x[0-9a-f]+\n3 +libqelpump.dll +3 +kcall_8 +-1 +3 +_QELMivoPumpMain@0 returned -1\nqelhost: 3 runs injected, 2 of them faulted, hung or leaked\nstatus 6\n$")
 add_kit_test(inject_fixed_passes REQUIRES kit inject_tasks wine COMMAND ${inject_step} fixed
   EXPECT "${pump_head}1 +libqelpump.dll +1 +kcall_2 +-1 +3 +_QELMivoPumpMain@0 returned -1\n2 +libqelpump.dll +1 +kcall_2 +476 +3 +_QELMivoPumpMain@0 returned 476\n3 +libqelpump.dll +2 +kcall_7 +-1 +3 +_QELMivoPumpMain@0 returned -1\n4 +libqelpump.dll +2 +kcall_7 +476 +3 +_QELMivoPumpMain@0 returned 476\n5 +libqelpump.dll +3 +kcall_8 +-1 +3 +_QELMivoPumpMain@0 returned -1\n6 +libqelpump.dll +3 +kcall_8 +476 +3 +_QELMivoPumpMain@0 returned 476\nqelhost: 6 runs injected, 0 of them faulted, hung or leaked\nstatus 0\n$")
+# Under expectations, the calls an error turned the task away from are
+# named unmet; the task that answers each error with its code passes.
+add_kit_test(inject_unmet_passes REQUIRES kit inject_tasks wine COMMAND ${inject_step} checked
+  EXPECT "\n1 +libqelpump.dll +1 +kcall_2 +-1 +4 +_QELMivoPumpMain@0 returned -1. unmet: 2 expectations \\(line 3, 4\\)\n2 +libqelpump.dll +2 +kcall_7 +-1 +4 +_QELMivoPumpMain@0 returned -1. unmet: 1 expectation \\(line 4\\)\n3 +libqelpump.dll +3 +kcall_8 +-1 +3 +_QELMivoPumpMain@0 returned -1\nqelhost: 3 runs injected, 0 of them faulted, hung or leaked\nstatus 0\n$")
 add_kit_test(inject_json REQUIRES kit inject_tasks wine COMMAND ${inject_step} json
   EXPECT "\n{\"event\":\"injected\",\"run\":2,\"module\":\"libqelpump.dll\",\"place\":2,\"call\":7,\"name\":\"kcall_7\",\"code\":-2147483647,\"status\":3,\"hung\":false,\"found\":true,\"outcome\":\\[{\"kind\":\"fault\",\"text\":\"exception 0xc0000005 \\(access violation\\) at libqelpump.dll\\+0x[0-9a-f]+\"}\\],\"events\":\\[{\"event\":\"fault\",[^\n]*\\]}\n")
 add_kit_test(inject_hang REQUIRES kit inject_tasks wine COMMAND ${inject_step} hang
@@ -81,5 +86,5 @@ add_kit_test(inject_task_tests REQUIRES kit inject_tasks wine COMMAND ${inject_s
   EXPECT "pump_sweep [.]+[*]+Failed.*kcall_7 +-1 +3 +fault: exception 0xc0000005.*qelbind: qelhost exited with status 6.*pump_fixed_sweep [.]+ +Passed.*ctest failed")
 set_tests_properties(inject_hang PROPERTIES TIMEOUT 60)
 # One build folder for all.
-set_tests_properties(inject_configure inject_leak_and_fault inject_fixed_passes inject_json
-  inject_hang inject_task_tests PROPERTIES RESOURCE_LOCK inject_build)
+set_tests_properties(inject_configure inject_leak_and_fault inject_fixed_passes inject_unmet_passes
+  inject_json inject_hang inject_task_tests PROPERTIES RESOURCE_LOCK inject_build)
