@@ -104,9 +104,9 @@ int32_t qeltrace_entry_index(const char *name);
 /* Events written at once, after everything recorded before them. */
 
 /* A kernel call decoded whole: the block as the task filled it and as the
- * kernel left it, `size` bytes each (the block's own size, 12 to 72). A
- * block whose number no call has or whose sizes differ from its row is
- * shown raw and marked. */
+ * kernel left it, `size` bytes each (the block's own size, from
+ * KCALL_HEADER_SIZE to KCALL_BLOCK_MAX_SIZE). A block whose number no call
+ * has or whose sizes differ from its row is shown raw and marked. */
 void qeltrace_kcall(QelTrace *trace, const QelOrigin *origin, const void *before, const void *after,
                     uint32_t size);
 
