@@ -3,8 +3,8 @@
  * the table of the modules that calls came from, and a ring of fixed-size
  * records. Plain 32-bit words, little-endian, as on the machine that wrote
  * them. */
-#ifndef STANDIN_TRACE_RECORD_H
-#define STANDIN_TRACE_RECORD_H
+#ifndef TRACE_RECORD_H
+#define TRACE_RECORD_H
 
 #include <stdint.h>
 

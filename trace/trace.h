@@ -5,8 +5,8 @@
  * through the catalog and writes each call as one line, text or a JSON
  * object, when it ends (or, while it has not ended after a second, its
  * start). Any number of threads may write to one trace. */
-#ifndef STANDIN_TRACE_TRACE_H
-#define STANDIN_TRACE_TRACE_H
+#ifndef TRACE_TRACE_H
+#define TRACE_TRACE_H
 
 #include <stdint.h>
 #include <stdio.h>
