@@ -1,3 +1,4 @@
+#include "trace/trace.h"
 #include "trace/reader.h"
 
 #include <stdio.h>

@@ -2,8 +2,8 @@
 // start is held until its end comes, then both are decoded as one; a start
 // held for a second, or still held when the reading ends, is written as
 // started, and its end later as resumed.
-#ifndef STANDIN_TRACE_READER_H
-#define STANDIN_TRACE_READER_H
+#ifndef TRACE_READER_H
+#define TRACE_READER_H
 
 #include <stdint.h>
 

@@ -2,6 +2,7 @@
 // program. Both show the same items in the same order.
 #include <stdio.h>
 
+#include "trace/trace.h"
 #include "trace/event.h"
 
 namespace qeltrace {

@@ -2,8 +2,8 @@
 // viewers load, or one page of HTML that draws it by itself. The array is
 // written as the trace goes: its opening, then one line per event, each
 // starting with a comma, then its closing.
-#ifndef STANDIN_TRACE_TIMELINE_H
-#define STANDIN_TRACE_TIMELINE_H
+#ifndef TRACE_TIMELINE_H
+#define TRACE_TIMELINE_H
 
 #include <stdint.h>
 

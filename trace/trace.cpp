@@ -259,7 +259,7 @@ void copy_block(QelRecord *record, const void *block)
         return;
     }
     const uint32_t size = header[1];
-    record->count = size >= 12 && size <= 72 && size % 4 == 0 ? size / 4 : 3;
+    record->count = qel_block_size(size) / 4;
     if (!read_words(record->words, block, record->count)) {
         memcpy(record->words, header, sizeof header);
         record->count = 3;

@@ -5,8 +5,8 @@
  * through the catalog and writes each call as one line, text or a JSON
  * object, when it ends (or, while it has not ended after a second, its
  * start). Any number of threads may write to one trace. */
-#ifndef STANDIN_TRACE_TRACE_H
-#define STANDIN_TRACE_TRACE_H
+#ifndef TRACE_TRACE_H
+#define TRACE_TRACE_H
 
 #include <stdint.h>
 #include <stdio.h>
@@ -113,9 +113,9 @@ int32_t qeltrace_entry_index(const char *name);
 /* Events written at once, after everything recorded before them. */
 
 /* A kernel call decoded whole: the block as the task filled it and as the
- * kernel left it, `size` bytes each (the block's own size, 12 to 72). A
- * block whose number no call has or whose sizes differ from its row is
- * shown raw and marked. */
+ * kernel left it, `size` bytes each (the block's own size, from
+ * KCALL_HEADER_SIZE to KCALL_BLOCK_MAX_SIZE). A block whose number no call
+ * has or whose sizes differ from its row is shown raw and marked. */
 void qeltrace_kcall(QelTrace *trace, const QelOrigin *origin, const void *before, const void *after,
                     uint32_t size);
 

@@ -244,6 +244,7 @@ int main(int argc, char **argv)
         return kAllZero;
     }
     char why[256];
+    // The names are the trace's, read once: the stand-ins' trace is this one.
     if (!options.names.empty() &&
         qeltrace_read_names(options.names.c_str(), why, sizeof why) != 0) {
         fprintf(stderr, "%s\n", why);
@@ -323,8 +324,6 @@ int main(int argc, char **argv)
         stringLimit = QEL_TRACE_TEXT_MOST;
     standin_trace_settings(options.time, stringLimit);
     standin_trace_to(out, static_cast<int>(options.traceFormat));
-    if (!options.names.empty())
-        standin_trace_names(options.names.c_str(), why, sizeof why); // read above
     if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
         return usage_fault("--trace " + options.filter + ": " + why);
     qelhost::report_to(out, qeltrace_format_json(options.traceFormat) != 0);
