@@ -53,7 +53,8 @@ struct QelTrace {
     std::string records;
     ClockStart clock;
     bool summary;
-    bool json; // the owner's lines and the summary as JSON
+    bool json;          // the owner's lines and the summary as JSON
+    bool ended = false; // the run's end written: nothing after it
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
     HANDLE thread = nullptr;
@@ -97,6 +98,10 @@ void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
 {
     QelRecordHeader &h = trace.ring.header();
     h.ticks_per_us = ticks_per_us(trace.clock);
+    if (trace.ended) {
+        trace.ring.release();
+        return;
+    }
     std::string out;
     for (const std::vector<char> &record : in_order(trace.ring, trace.reader)) {
         trace.reader.add(*reinterpret_cast<const QelRecord *>(record.data()), out);
@@ -151,13 +156,30 @@ void list_trace(QelTrace *trace, QelTrace *instead)
     InterlockedExchange(&g_tracesLock, 0);
 }
 
-// What a trace writes last: the calls still running, its summary and the
-// timeline's end. The reader's lock is held.
-void pump_last_locked(QelTrace &trace)
+// What a trace writes last: the calls still running, its summary, the run's
+// end when it is known, and the timeline's end. The reader's lock is held.
+void pump_last_locked(QelTrace &trace, const Event *ending = nullptr)
 {
     pump_locked(trace, true, trace.summary ? trace.reader.summary().text(trace.json) : "");
     trace.summary = false; // once
-    trace.sink().write(trace.reader.closing());
+    std::string out = ending != nullptr ? trace.reader.line(*ending) : "";
+    out += trace.reader.closing();
+    trace.sink().write(out);
+    trace.ended = trace.ended || ending != nullptr;
+}
+
+// The run's end, as the trace's last event.
+Event ending_event(const QelEnding &ending)
+{
+    Event event = {};
+    event.event = "end";
+    event.origin = ending.origin;
+    event.name = ending.how;
+    event.args.push_back({"status", signed_value(static_cast<uint32_t>(ending.status)), false});
+    if (ending.has_exit_code)
+        event.args.push_back(
+            {"exit_code", signed_value(static_cast<uint32_t>(ending.exit_code)), false});
+    return event;
 }
 
 void pump_last(QelTrace &trace)
@@ -424,6 +446,24 @@ void qeltrace_finish(QelTrace *trace)
     pump_last(*trace);
 }
 
+void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting)
+{
+    if (trace == nullptr)
+        return;
+    if (exiting) {
+        if (InterlockedExchange(&trace->readLock, 1) != 0)
+            return; // the trace's thread stopped in its work: left to the records file
+    } else {
+        pump_to_now(*trace, true);
+        lock_reader(*trace);
+    }
+    pump_locked(*trace, true); // before the summary, which counts what it reads
+    trace->summary = trace->summary || summary != 0;
+    const Event event = ending_event(*ending);
+    pump_last_locked(*trace, &event);
+    InterlockedExchange(&trace->readLock, 0);
+}
+
 int qeltrace_failed(const QelTrace *trace)
 {
     return trace != nullptr && trace->sink_->failed();
@@ -579,6 +619,11 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     for (const std::vector<char> &record : by_time(std::move(records)))
         reader.add(*reinterpret_cast<const QelRecord *>(record.data()), lines);
     reader.write_held(lines, true);
+    // Its records are left when a process ends without ending its trace.
+    Event killed = {};
+    killed.event = "end";
+    killed.name = "killed";
+    lines += reader.line(killed);
     sink.write(lines + reader.closing());
     return sink.failed() ? -1 : 0;
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "standin/host/call_view.h"
+#include "standin/host/ending.h"
 #include "standin/host/runner.h"
 #include "standin/host/services.h"
 #include "standin/host/thread_starts.h"
@@ -65,10 +66,13 @@ std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
 
 // A broken expectation ends the run at once: the tasks' later calls would
 // be answered from a script that no longer fits.
-[[noreturn]] void fail_now(const QelOrigin &origin, const char *event, const std::string &text,
+[[noreturn]] void fail_now(const StandinCall &call, const QelOrigin &origin, const char *event,
+                           const std::string &text,
                            std::vector<std::pair<std::string, std::string>> members)
 {
+    standin_trace_flush(1); // with the call that broke it
     report(&origin, event, text, members);
+    end_run(event, kCheckFailed, origin.thread, call.caller);
     fflush(nullptr);
     fprintf(stderr, "qelhost: %s: the script's checks failed: %s\n", g_script->file.c_str(),
             text.c_str());
@@ -92,7 +96,7 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
             if (part.expectations[i].call.name == name.name)
                 last = i;
         const Line &line = part.expectations[last].line;
-        fail_now(origin, "unexpected",
+        fail_now(call, origin, "unexpected",
                  text_call(name.name, args) + " is a call too many: " + place(line) + ": " +
                      line.text + " was the last for " + name.name,
                  {{"script", json_string(g_script->file)},
@@ -113,7 +117,7 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
         members.push_back({"name", json_string(name.name)});
         members.push_back({"args", json_object(args)});
         members.push_back({"differ", differ + "]"});
-        fail_now(origin, "mismatch",
+        fail_now(call, origin, "mismatch",
                  place(expect.line) + ": " + expect.line.text + "; made " +
                      text_call(name.name, args),
                  members);

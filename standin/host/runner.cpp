@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "standin/host/checker.h"
+#include "standin/host/ending.h"
 #include "standin/host/report.h"
 #include "standin/host/thread_starts.h"
 #include "standin/recorder/recorder.h"
@@ -89,7 +90,7 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
     }
     standin_trace_flush(1); // with the call the task was in, if any
     report(&origin, "fault", text, members);
-    standin_trace_finish();
+    end_run("fault", kNonZero, origin.thread, record.ExceptionAddress);
     fflush(nullptr);
     fprintf(stderr, "qelhost: a task faulted: %s\n", text.c_str());
     fflush(stderr);
@@ -117,9 +118,12 @@ int32_t call_entry(TaskEntry entry)
     return result;
 }
 
+thread_local const Task *t_task = nullptr;
+
 DWORD WINAPI run_task(void *parameter)
 {
     Task &task = *static_cast<Task *>(parameter);
+    t_task = &task;
     task.result = call_entry(task.entry);
     task.returned = true;
     standin_trace_result(reinterpret_cast<const void *>(task.entry), task.exportName.c_str(),
@@ -162,6 +166,11 @@ bool run_together(std::vector<Task> &tasks)
         CloseHandle(threads[i]);
     }
     return true;
+}
+
+const Task *task_of_this_thread()
+{
+    return t_task;
 }
 
 void watch_faults()

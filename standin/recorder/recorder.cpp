@@ -396,6 +396,18 @@ void standin_trace_finish(void)
     qeltrace_finish(g_trace);
 }
 
+void standin_trace_end(const StandinEnding *ending)
+{
+    QelOrigin origin = {};
+    if (ending->thread != 0) {
+        qeltrace_origin_of(ending->caller, &origin);
+        origin.thread = ending->thread;
+    }
+    const QelEnding end = {ending->how, ending->status, ending->thread != 0 ? &origin : nullptr,
+                           ending->has_exit_code, ending->exit_code};
+    qeltrace_end(g_trace, &end, ending->summary, ending->exiting);
+}
+
 void standin_trace_unused_answers(void)
 {
     struct Unused {
