@@ -438,14 +438,6 @@ void qeltrace_flush_started(QelTrace *trace)
         pump_to_now(*trace, true);
 }
 
-void qeltrace_finish(QelTrace *trace)
-{
-    if (trace == nullptr)
-        return;
-    pump_to_now(*trace, true);
-    pump_last(*trace);
-}
-
 void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting)
 {
     if (trace == nullptr)

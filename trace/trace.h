@@ -70,10 +70,6 @@ void qeltrace_flush(QelTrace *trace);
 /* Writes also the calls that have started and not ended yet, as started:
  * for a process about to end. */
 void qeltrace_flush_started(QelTrace *trace);
-/* Writes what qeltrace_flush_started writes, then what the trace writes
- * last (its summary, a timeline's end): for a process about to be ended
- * at once. The trace writes nothing after it. */
-void qeltrace_finish(QelTrace *trace);
 /* How a run ended, the trace's last event ("end"). */
 typedef struct QelEnding {
     const char *how;         /* "passed", "failed", "mismatch", "fault", "exit", ... */

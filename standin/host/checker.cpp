@@ -10,7 +10,6 @@
 #include <set>
 
 #include "standin/host/call_view.h"
-#include "standin/host/ending.h"
 #include "standin/host/runner.h"
 #include "standin/host/services.h"
 #include "standin/host/thread_starts.h"
@@ -28,14 +27,23 @@ struct PartRun {
     std::map<int32_t, std::deque<size_t>> answers; // not yet taken, by call
 };
 
+// Never torn down: a thread a task left running may still call while the
+// program's statics are destroyed.
 const Script *g_script = nullptr;
 bool g_strict = false;
-std::mutex g_lock;
-std::vector<PartRun> g_runs;
-std::set<std::string> g_uncovered; // "module call", each reported once
+std::mutex &g_lock = *new std::mutex;
+std::vector<PartRun> &g_runs = *new std::vector<PartRun>;
+std::set<std::string> &g_uncovered = *new std::set<std::string>; // "module call", each once
 bool g_failed = false;
+// Once the checks are finished the script is no longer consulted: the
+// calls of threads the tasks left running are held for good, and the
+// host's own thread's (a DllMain told of the process's end) go unanswered.
+bool g_over = false;
+DWORD g_hostThread = 0;
 
 thread_local StandinCall t_inProgress = {};
+// Each thread's t_inProgress, for a report made on another thread.
+std::map<DWORD, const StandinCall *> &g_inProgress = *new std::map<DWORD, const StandinCall *>;
 
 bool is_interrupt(const char *entry)
 {
@@ -66,21 +74,15 @@ std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
 
 // A broken expectation ends the run at once: the tasks' later calls would
 // be answered from a script that no longer fits.
-[[noreturn]] void fail_now(const StandinCall &call, const QelOrigin &origin, const char *event,
-                           const std::string &text,
+[[noreturn]] void fail_now(const QelOrigin &origin, const char *event, const std::string &text,
                            std::vector<std::pair<std::string, std::string>> members)
 {
-    standin_trace_flush(1); // with the call that broke it
-    report(&origin, event, text, members);
-    end_run(event, kCheckFailed, origin.thread, call.caller);
-    fflush(nullptr);
-    fprintf(stderr, "qelhost: %s: the script's checks failed: %s\n", g_script->file.c_str(),
-            text.c_str());
-    fflush(stderr);
-    wait_for_thread_starts(); // the other tasks' threads, and any they started
-    TerminateProcess(GetCurrentProcess(), kCheckFailed);
-    for (;;)
-        Sleep(INFINITE);
+    Ending ending;
+    ending.origin = origin;
+    ending.text = text;
+    ending.members = std::move(members);
+    ending.note = g_script->file + ": the script's checks failed: " + text;
+    end_run(event, {ending}, kCheckFailed);
 }
 
 // The call against the part's next expectation: met, or the run ends.
@@ -96,7 +98,7 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
             if (part.expectations[i].call.name == name.name)
                 last = i;
         const Line &line = part.expectations[last].line;
-        fail_now(call, origin, "unexpected",
+        fail_now(origin, "unexpected",
                  text_call(name.name, args) + " is a call too many: " + place(line) + ": " +
                      line.text + " was the last for " + name.name,
                  {{"script", json_string(g_script->file)},
@@ -117,7 +119,7 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
         members.push_back({"name", json_string(name.name)});
         members.push_back({"args", json_object(args)});
         members.push_back({"differ", differ + "]"});
-        fail_now(call, origin, "mismatch",
+        fail_now(origin, "mismatch",
                  place(expect.line) + ": " + expect.line.text + "; made " +
                      text_call(name.name, args),
                  members);
@@ -175,8 +177,16 @@ int answer_call(const StandinCall &call, StandinReply &reply)
 {
     QelOrigin origin;
     qeltrace_origin_of(call.caller, &origin);
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::unique_lock<std::mutex> hold(g_lock);
     t_inProgress = call;
+    g_inProgress[GetCurrentThreadId()] = &t_inProgress;
+    if (g_over) {
+        hold.unlock();
+        if (GetCurrentThreadId() == g_hostThread)
+            return 0;
+        for (;;)
+            Sleep(INFINITE); // ended with the process
+    }
     const size_t own = part_of(origin.module);
     const CallName name = name_of(call);
     if (g_runs[own].named.count(name.name)) {
@@ -228,6 +238,7 @@ void start_checks(const Script &script, bool strict)
 {
     g_script = &script;
     g_strict = strict;
+    g_hostThread = GetCurrentThreadId();
     g_runs.assign(script.parts.size(), {});
     for (size_t p = 0; p < script.parts.size(); ++p) {
         const Part &part = script.parts[p];
@@ -242,6 +253,7 @@ void start_checks(const Script &script, bool strict)
 bool finish_checks()
 {
     std::lock_guard<std::mutex> hold(g_lock);
+    g_over = true;
     for (size_t p = 0; p < g_script->parts.size(); ++p) {
         const Part &part = g_script->parts[p];
         for (size_t i = g_runs[p].next; i < part.expectations.size(); ++i) {
@@ -284,9 +296,14 @@ bool finish_checks()
     return g_failed || (g_strict && bad_frees_seen());
 }
 
-std::string call_in_progress(Shown &shown)
+std::string call_in_progress(Shown &shown, DWORD thread)
 {
-    const StandinCall call = t_inProgress;
+    StandinCall call = t_inProgress;
+    if (thread != 0) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        const auto found = g_inProgress.find(thread);
+        call = found == g_inProgress.end() ? StandinCall{} : *found->second;
+    }
     if (call.entry == nullptr)
         return "";
     std::vector<ShownItem> args;

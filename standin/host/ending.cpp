@@ -30,8 +30,8 @@ void end_trace(StandinEnding ending)
     standin_trace_end(&ending);
 }
 
-// Once the run has begun, an end of the process that end_run did not make
-// is an ExitProcess: the host's own exits are end_run's, and its
+// Once the run has begun, an end of the process that write_end did not
+// make is an ExitProcess: the host's own exits write their end, and its
 // TerminateProcess tells no one.
 void on_process_end()
 {
@@ -39,11 +39,13 @@ void on_process_end()
         return;
     DWORD code = 0;
     const Task *task = task_of_this_thread();
+    QelOrigin origin = {};
+    qeltrace_origin_of(task ? reinterpret_cast<const void *>(task->entry) : nullptr, &origin);
     StandinEnding ending = {};
     ending.how = "exit";
     ending.status = kNonZero;
-    ending.thread = GetCurrentThreadId();
-    ending.caller = task ? reinterpret_cast<const void *>(task->entry) : nullptr;
+    ending.thread = origin.thread;
+    ending.module = origin.module;
     ending.has_exit_code = exit_code(code);
     ending.exit_code = static_cast<int32_t>(code);
     ending.exiting = 1;
@@ -70,7 +72,7 @@ int run_not_made(int status)
     return status;
 }
 
-int end_run(const char *how, int status, uint32_t thread, const void *caller)
+int write_end(const char *how, int status, const QelOrigin *origin)
 {
     if (InterlockedExchange(&g_ended, 1) != 0) {
         // Another thread ends the run: the process ends once it has.
@@ -81,8 +83,8 @@ int end_run(const char *how, int status, uint32_t thread, const void *caller)
     StandinEnding ending = {};
     ending.how = how;
     ending.status = status;
-    ending.thread = thread;
-    ending.caller = caller;
+    ending.thread = origin ? origin->thread : 0;
+    ending.module = origin ? origin->module : nullptr;
     end_trace(ending);
     InterlockedExchange(&g_done, 1);
     return status;

@@ -3,19 +3,19 @@
 #ifndef STANDIN_HOST_ENDING_H
 #define STANDIN_HOST_ENDING_H
 
-#include <stdint.h>
+#include "trace/trace.h"
 
 namespace qelhost {
 
 // From here on the tasks may run (their modules' DllMain among them): a
-// process that ends before end_run is a task's ExitProcess, ended with
+// process that ends before write_end is a task's ExitProcess, ended with
 // kNonZero after its "end" event ("exit", with the task's exit code).
 void run_begins(bool summary);
 
 // Ends the trace with the event "end": `how` the run ended, `status` the
-// host's exit status, on `thread` (0: none) in the module at `caller`.
-// Once; returns `status`.
-int end_run(const char *how, int status, uint32_t thread = 0, const void *caller = nullptr);
+// host's exit status, on the thread of `origin` (null: none). Once; a
+// thread that comes second waits for the first. Returns `status`.
+int write_end(const char *how, int status, const QelOrigin *origin = nullptr);
 
 // Nothing ran after all (a module not loaded, no thread made): the trace
 // ends as it began, without an end, and the process's end is no task's.

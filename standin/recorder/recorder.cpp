@@ -391,16 +391,11 @@ int standin_trace_flush(int started)
     return qeltrace_failed(g_trace);
 }
 
-void standin_trace_finish(void)
-{
-    qeltrace_finish(g_trace);
-}
-
 void standin_trace_end(const StandinEnding *ending)
 {
     QelOrigin origin = {};
     if (ending->thread != 0) {
-        qeltrace_origin_of(ending->caller, &origin);
+        snprintf(origin.module, sizeof origin.module, "%s", ending->module ? ending->module : "?");
         origin.thread = ending->thread;
     }
     const QelEnding end = {ending->how, ending->status, ending->thread != 0 ? &origin : nullptr,
