@@ -47,6 +47,11 @@ const Ending kEndings[] = {
      3,
      "exit",
      5},
+    {"timeout",
+     {"--timeout", "1", "--export", "_QELMivoHangMain@0", "task:outlive.dll"},
+     "",
+     5,
+     "timeout"},
     // The tracing proxy's records, left by a process killed at its fault.
     {"killed",
      {"--kernel", "bin:kernels\\wider_traced\\libqelorkid.dll", "task:fault.dll"},
