@@ -86,7 +86,8 @@ typedef struct QelEnding {
  * is written only when the trace's own thread did not stop in its work. */
 void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting);
 /* Shows only the calls `calls` names: numbers (7), names (kcall_7,
- * internal_malloc) or classes (kcall, interrupt, service), separated by
+ * internal_malloc, the team's names read before) or classes (kcall,
+ * interrupt, service), separated by
  * commas, `!` before one to leave it out. Returns 0, or -1 with the reason
  * in `why` (nothing changed). */
 int qeltrace_set_filter(QelTrace *trace, const char *calls, char *why, uint32_t size);
