@@ -3,6 +3,8 @@
 #ifndef STANDIN_HOST_ENDING_H
 #define STANDIN_HOST_ENDING_H
 
+#include <windows.h>
+
 #include "trace/trace.h"
 
 namespace qelhost {
@@ -11,6 +13,10 @@ namespace qelhost {
 // process that ends before write_end is a task's ExitProcess, ended with
 // kNonZero after its "end" event ("exit", with the task's exit code).
 void run_begins(bool summary);
+
+// The task module's calls of ExitProcess end the run so, the trace's own
+// thread still at work; the process ends as ExitProcess(kNonZero) does.
+void take_over_exit(HMODULE module);
 
 // Ends the trace with the event "end": `how` the run ended, `status` the
 // host's exit status, on the thread of `origin` (null: none). Once; a

@@ -202,6 +202,7 @@ int load_modules(const qelhost::Options &options, std::vector<qelhost::Task> &ta
         }
         fprintf(stderr, "qelhost: task module %s, running %s\n", module.c_str(),
                 qelhost::shown(task.exportName).c_str());
+        qelhost::take_over_exit(handle);
         tasks.push_back(task);
     }
     return kAllZero;
