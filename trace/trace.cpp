@@ -168,6 +168,19 @@ void pump_last_locked(QelTrace &trace, const Event *ending = nullptr)
     trace.ended = trace.ended || ending != nullptr;
 }
 
+// The reader's lock, taken within `patience` milliseconds, or false: a
+// fault may have stopped a thread inside the trace's reading, and a thread
+// that stopped when the process began to end is gone.
+bool take_reader_within(QelTrace &trace, int patience)
+{
+    for (int tries = 0; InterlockedExchange(&trace.readLock, 1) != 0; ++tries) {
+        if (tries == patience)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
 // The run's end, as the trace's last event.
 Event ending_event(const QelEnding &ending)
 {
@@ -438,14 +451,23 @@ void qeltrace_flush_started(QelTrace *trace)
         pump_to_now(*trace, true);
 }
 
+void qeltrace_finish(QelTrace *trace)
+{
+    if (trace == nullptr || !take_reader_within(*trace, 1000))
+        return;
+    InterlockedExchange(&trace->readLock, 0);
+    pump_to_now(*trace, true);
+    pump_last(*trace);
+}
+
 void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting)
 {
     if (trace == nullptr)
         return;
-    if (exiting) {
-        if (InterlockedExchange(&trace->readLock, 1) != 0)
-            return; // the trace's thread stopped in its work: left to the records file
-    } else {
+    if (!take_reader_within(*trace, exiting ? 0 : 1000))
+        return;
+    if (!exiting) {
+        InterlockedExchange(&trace->readLock, 0);
         pump_to_now(*trace, true);
         lock_reader(*trace);
     }
@@ -593,6 +615,7 @@ void qeltrace_message(QelTrace *trace, const char *who, const char *text)
 
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
 {
+    const uint32_t kDamagedShown = 10; // each named; past them, how many more
     Ring ring(path);
     if (!ring.ok()) {
         fprintf(stderr, "%s\n", ring.error().c_str());
@@ -603,10 +626,23 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     Reader reader(ring, format, time != 0);
     std::vector<std::vector<char>> records;
     std::vector<char> bytes = reader.buffer();
+    const QelRecord &peeked = *reinterpret_cast<const QelRecord *>(bytes.data());
+    uint32_t damaged = 0;
     for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-        for (uint32_t n = ring.first_held(lane); n != ring.header().lanes[lane].next; ++n)
-            if (ring.peek(lane, n, reinterpret_cast<QelRecord *>(bytes.data())))
-                records.push_back(bytes);
+        for (uint32_t n = ring.first_held(lane); n != ring.header().lanes[lane].next; ++n) {
+            if (!ring.peek(lane, n, reinterpret_cast<QelRecord *>(bytes.data())))
+                continue;
+            if (const char *why = ring.damage(peeked)) {
+                if (++damaged <= kDamagedShown)
+                    fprintf(stderr, "%s: record %u (lane %u) is damaged: %s; left out\n", path,
+                            peeked.seq, lane, why);
+                continue;
+            }
+            records.push_back(bytes);
+        }
+    if (damaged > kDamagedShown)
+        fprintf(stderr, "%s: %u more records are damaged; left out\n", path,
+                damaged - kDamagedShown);
     std::string lines = reader.opening(0, path);
     for (const std::vector<char> &record : by_time(std::move(records)))
         reader.add(*reinterpret_cast<const QelRecord *>(record.data()), lines);
@@ -617,6 +653,6 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     killed.name = "killed";
     lines += reader.line(killed);
     sink.write(lines + reader.closing());
-    return sink.failed() ? -1 : 0;
+    return sink.failed() || damaged != 0 ? -1 : 0;
 }
 }

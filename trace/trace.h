@@ -70,6 +70,10 @@ void qeltrace_flush(QelTrace *trace);
 /* Writes also the calls that have started and not ended yet, as started:
  * for a process about to end. */
 void qeltrace_flush_started(QelTrace *trace);
+/* Writes what qeltrace_flush_started writes, then what the trace writes
+ * last (its summary, a timeline's end): for a process about to be ended
+ * at once. The trace writes nothing after it. */
+void qeltrace_finish(QelTrace *trace);
 /* How a run ended, the trace's last event ("end"). */
 typedef struct QelEnding {
     const char *how;         /* "passed", "failed", "mismatch", "fault", "exit", ... */
@@ -158,7 +162,8 @@ int qeltrace_print_layout(FILE *out, int32_t number);
 
 /* Writes to `out` as text or JSON (`format`) every record that the records
  * file `path` holds, in order; 0, or -1 with the reason on standard error
- * when it is not a trace's records. */
+ * when it is not a trace's records, holds damaged records (each named and
+ * left out) or the output cannot be written. */
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time);
 
 #ifdef __cplusplus
