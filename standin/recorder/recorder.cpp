@@ -391,6 +391,11 @@ int standin_trace_flush(int started)
     return qeltrace_failed(g_trace);
 }
 
+void standin_trace_finish(void)
+{
+    qeltrace_finish(g_trace);
+}
+
 void standin_trace_end(const StandinEnding *ending)
 {
     QelOrigin origin = {};

@@ -165,6 +165,9 @@ STANDIN_API int standin_trace_line(const char *line);
  * that have not returned (for a process about to end). Returns non-zero
  * once the trace could not be written. */
 STANDIN_API int standin_trace_flush(int started);
+/* Writes everything, the calls not ended as started, and what the trace
+ * writes last: for a process about to be ended at once. */
+STANDIN_API void standin_trace_finish(void);
 /* How the run ended: the trace's last event, after everything recorded
  * (the calls not ended shown as started) and, with `summary`, the summary;
  * a timeline's end follows, and the trace writes nothing after it. */
