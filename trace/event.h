@@ -38,7 +38,7 @@ struct Item {
 };
 
 struct Event {
-    const char *event;       // "kcall", "interrupt", "service", "result", "unused", "lost"
+    const char *event;       // "kcall", "interrupt", "service", "result", "unused", "lost", "end"
     const QelOrigin *origin; // null for events of the host itself
     bool has_call;
     int32_t call;

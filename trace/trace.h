@@ -82,6 +82,21 @@ void qeltrace_flush_started(QelTrace *trace);
  * last (its summary, a timeline's end): for a process about to be ended
  * at once. The trace writes nothing after it. */
 void qeltrace_finish(QelTrace *trace);
+/* How a run ended, the trace's last event ("end"). */
+typedef struct QelEnding {
+    const char *how;         /* "passed", "failed", "mismatch", "fault", "exit", ... */
+    int32_t status;          /* the process's exit status */
+    const QelOrigin *origin; /* the thread that ended the run, or null */
+    int32_t has_exit_code;   /* non-zero: `exit_code` is what the thread gave ExitProcess */
+    int32_t exit_code;
+} QelEnding;
+/* Ends the trace: writes everything recorded so far, the calls not ended
+ * shown as started, the summary (when the settings or `summary` ask for
+ * it), the event "end" saying how the run ended, and a timeline's end. The
+ * trace writes nothing after it. `exiting`: the process is ending and its
+ * other threads are gone, stopped wherever they were (ExitProcess): then it
+ * is written only when the trace's own thread did not stop in its work. */
+void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting);
 /* Shows only the calls `calls` names: numbers (7), names (kcall_7,
  * internal_malloc, the team's names read before) or classes (kcall,
  * interrupt, service), separated by

@@ -9,7 +9,7 @@
 //
 // Exit status: 0 when every export returned 0 and the script's checks
 // held, 4 when they did not, 3 when an export returned anything else,
-// faulted or ended its thread, 1 when a library cannot be loaded or lacks
+// faulted, ended its thread or called ExitProcess, 1 when a library cannot be loaded or lacks
 // its export (or has it as data) or the trace cannot be written, 2 for a
 // usage or script fault (nothing runs then), 5 when the run outlasted
 // --timeout.
@@ -24,6 +24,7 @@
 
 #include "standin/host/checker.h"
 #include "standin/host/dll_load.h"
+#include "standin/host/ending.h"
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
 #include "standin/host/files.h"
@@ -204,6 +205,7 @@ int load_modules(const qelhost::Options &options, std::vector<qelhost::Task> &ta
         }
         fprintf(stderr, "qelhost: task module %s, running %s\n", module.c_str(),
                 qelhost::shown(task.exportName).c_str());
+        qelhost::take_over_exit(handle);
         tasks.push_back(task);
     }
     return kAllZero;
@@ -331,26 +333,25 @@ int main(int argc, char **argv)
     if (!options.inject.empty())
         qelhost::inject(injection);
     qelhost::watch_faults();
+    qelhost::run_begins(options.summary);
     std::vector<qelhost::Task> tasks;
     if (const int status = load_modules(options, tasks))
-        return status;
+        return qelhost::run_not_made(status);
 
     if (!qelhost::run_together(tasks)) {
         fprintf(stderr, "qelhost: cannot start the task threads: %s\n",
                 qelhost::system_error(GetLastError()).c_str());
-        return kLoadFault;
+        return qelhost::run_not_made(kLoadFault);
     }
     const bool checksFailed = qelhost::finish_checks();
     qelhost::report_leaks();
-    if (options.summary)
-        standin_trace_summary();
+    bool allZero = true;
+    for (const qelhost::Task &task : tasks)
+        allZero = allZero && task.returned && task.result == 0;
+    const int status = checksFailed ? kCheckFailed : allZero ? kAllZero : kNonZero;
+    qelhost::write_end(checksFailed ? "checks failed" : allZero ? "passed" : "failed", status);
     if (standin_trace_flush(0) != 0)
         return kLoadFault; // said on standard error
     fflush(out);
-    if (checksFailed)
-        return kCheckFailed;
-    for (const qelhost::Task &task : tasks)
-        if (!task.returned || task.result != 0)
-            return kNonZero;
-    return kAllZero;
+    return status;
 }

@@ -392,6 +392,18 @@ void standin_trace_finish(void)
     qeltrace_finish(g_trace);
 }
 
+void standin_trace_end(const StandinEnding *ending)
+{
+    QelOrigin origin = {};
+    if (ending->thread != 0) {
+        snprintf(origin.module, sizeof origin.module, "%s", ending->module ? ending->module : "?");
+        origin.thread = ending->thread;
+    }
+    const QelEnding end = {ending->how, ending->status, ending->thread != 0 ? &origin : nullptr,
+                           ending->has_exit_code, ending->exit_code};
+    qeltrace_end(g_trace, &end, ending->summary, ending->exiting);
+}
+
 void standin_trace_unused_answers(void)
 {
     struct Unused {
