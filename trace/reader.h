@@ -14,6 +14,7 @@
 
 #include "trace/event.h"
 #include "trace/filter.h"
+#include "trace/page_lines.h"
 #include "trace/ring.h"
 
 namespace qeltrace {
@@ -30,7 +31,7 @@ class Reader {
     std::string line(const Event &event);
     // Lines of the owner's own, whole: as they stand, or on a timeline as
     // instants at this moment.
-    std::string owner_lines(const std::string &lines) const;
+    std::string owner_lines(const std::string &lines);
     // A timeline's start and end, for the format at the time; the end once,
     // the events after it left out (they would make the page unreadable).
     // Other formats have neither.
@@ -63,6 +64,7 @@ class Reader {
     uint32_t pid_ = 0;
     bool closed_ = false;
     std::set<uint32_t> named_; // threads whose track is named
+    PageLines page_;
     Filter filter_;
     Summary summary_;
 };
