@@ -26,6 +26,8 @@ install(FILES
   cmake/QelbindTaskDef.cmake
   cmake/QelbindCheckTaskEntry.cmake
   cmake/QelbindCheckTaskModule.cmake
+  cmake/QelbindCoverage.cmake
+  cmake/QelbindCoverageReport.cmake
   cmake/QelbindDllTables.cmake
   cmake/QelbindKernelTrace.cmake
   cmake/QelbindKernelTraceCheck.cmake

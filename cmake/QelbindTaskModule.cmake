@@ -8,10 +8,12 @@
 # linking, an entry left with C++ linkage is named; after linking, the DLL's
 # export and import tables are checked and the build fails on a second
 # export or an import that is not a Windows system DLL. The task code is
-# built as the build type says, with warnings on.
+# built as the build type says, with warnings on; for coverage under
+# QELBIND_COVERAGE (QelbindCoverage.cmake).
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindArguments.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindTaskDef.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindCoverage.cmake)
 
 function(qelbind_add_task_module target)
   cmake_parse_arguments(PARSE_ARGV 1 T "" "EXPORT" "SOURCES")
@@ -29,6 +31,7 @@ function(qelbind_add_task_module target)
   add_library(${target} SHARED ${T_SOURCES} ${def})
   target_link_libraries(${target} PRIVATE qelbind::qelbind)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  qelbind_cover_task(${target})
   set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   add_custom_command(TARGET ${target} PRE_LINK
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXPORT=${T_EXPORT}

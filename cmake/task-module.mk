@@ -4,7 +4,11 @@
 #   ENTRY    its entry's decorated name, such as _QELMivoMytaskMain@0
 #   OBJECTS  its objects, made from the sources by make's own rules
 #   LINK     $(CXX) for a task in C++ (default $(CC))
-# CFLAGS and CXXFLAGS default to -O2 -Wall -Wextra.
+#   SCRIPT   the host's script for `make check` (none: the stand-ins' own answers)
+# CFLAGS and CXXFLAGS default to -O2 -Wall -Wextra. With QELBIND_COVERAGE=ON
+# the objects are compiled for coverage, each run adds its counts, and
+# `make coverage` runs the task in the host (`make check`) and has gcovr
+# report on the counts (coverage/index.html, coverage/coverage.xml).
 # The kit's task-module command writes the module-definition file and
 # checks the module before and after linking, as qelbind_add_task_module does.
 CC = i686-w64-mingw32-gcc-posix
@@ -15,7 +19,16 @@ CXXFLAGS ?= -O2 -Wall -Wextra
 override CPPFLAGS += $(shell pkg-config --cflags qelbind)
 override LDLIBS += $(shell pkg-config --libs qelbind)
 LINK ?= $(CC)
-TASK_MODULE := $(shell pkg-config --variable=tooldir qelbind)/task-module
+# As -DQELBIND_COVERAGE=ON does with CMake: the task's own code unoptimised,
+# so that each line's count is that line's, counted atomically for threads.
+ifneq ($(filter ON on 1,$(QELBIND_COVERAGE)),)
+override CFLAGS += --coverage -O0 -fprofile-update=atomic
+override CXXFLAGS += --coverage -O0 -fprofile-update=atomic
+override LDLIBS += --coverage
+endif
+KIT := $(shell pkg-config --variable=prefix qelbind)
+TASK_TOOLS := $(shell pkg-config --variable=tooldir qelbind)
+TASK_MODULE = $(TASK_TOOLS)/task-module
 TASK_DEF = $(TASK:.dll=.def)
 
 $(TASK): $(OBJECTS)
@@ -24,7 +37,13 @@ $(TASK): $(OBJECTS)
 	$(LINK) -shared -o $@ $(OBJECTS) $(TASK_DEF) $(LDLIBS)
 	$(TASK_MODULE) check $(ENTRY) $@
 
-clean:
-	rm -f $(OBJECTS) $(TASK_DEF) $(TASK)
+check: $(TASK)
+	$(TASK_TOOLS)/wine-run $(KIT)/bin/qelhost.exe $(if $(SCRIPT),--script $(SCRIPT)) $(TASK)
 
-.PHONY: clean
+coverage: check
+	$(TASK_MODULE) coverage coverage . .
+
+clean:
+	rm -rf $(OBJECTS) $(TASK_DEF) $(TASK) $(OBJECTS:.o=.gcno) $(OBJECTS:.o=.gcda) coverage
+
+.PHONY: check coverage clean

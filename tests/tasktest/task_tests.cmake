@@ -46,3 +46,16 @@ endforeach()
 # One build folder for all.
 set_tests_properties(task_test_configure task_test_passes task_test_changed task_test_host_fails
   task_test_update task_test_replay PROPERTIES RESOURCE_LOCK task_tests_build)
+
+# Coverage of task code from its task tests, with CMake and with make: the
+# line a test never took shows as not run, counts of two tests and two
+# modules merged; the clang toolchain refuses the switch, naming GCC's.
+set(coverage_step ${CMAKE_CURRENT_LIST_DIR}/coverage_step.sh)
+set(marked "src/branches.c:[0-9]+ hits=1\nsrc/branches.c:[0-9]+ hits=0\n")
+add_kit_test(task_coverage_cmake REQUIRES kit wine COMMAND ${coverage_step} cmake
+  EXPECT "\ncoverage: lines 14 of 15 \\(93.3%\\), branches 3 of 4 \\(75.0%\\): [^\n]*/coverage-cmake/coverage/index.html, [^\n]*/coverage-cmake/coverage/coverage.xml\n${marked}src/mailbox.c:[0-9]+ hits=1\nsrc/mailbox.c:[0-9]+ hits=1\n[^\n]*/coverage/index.branches.c[^\n]*.html\n$")
+add_kit_test(task_coverage_make REQUIRES kit wine COMMAND ${coverage_step} make
+  EXPECT "\ncoverage: lines 7 of 8 \\(87.5%\\), branches 1 of 2 \\(50.0%\\): coverage/index.html, coverage/coverage.xml\n${marked}")
+string(REPLACE " " "[ \n]+" clang_refused "QELBIND_COVERAGE: Debian 12's clang has no profile runtime for Windows targets \\(its libclang_rt.profile is built for Linux only\\), so task code built by clang cannot write coverage counts: configure with the GCC toolchain, -DCMAKE_TOOLCHAIN_FILE=[^ ]*/share/qelbind/cmake/toolchain-mingw-i686.cmake")
+add_kit_test(task_coverage_clang_refused REQUIRES kit COMMAND ${coverage_step} clang
+  EXPECT "${clang_refused}.*\nnot configured")
