@@ -23,8 +23,6 @@ class Sink {
   private:
     HANDLE out_;
     std::string who_;
-    bool positioned_; // a disk file: written at its own position
-    uint64_t offset_;
     bool failed_ = false;
 };
 

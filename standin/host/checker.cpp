@@ -27,14 +27,23 @@ struct PartRun {
     std::map<int32_t, std::deque<size_t>> answers; // not yet taken, by call
 };
 
+// Never torn down: a thread a task left running may still call while the
+// program's statics are destroyed.
 const Script *g_script = nullptr;
 bool g_strict = false;
-std::mutex g_lock;
-std::vector<PartRun> g_runs;
-std::set<std::string> g_uncovered; // "module call", each reported once
+std::mutex &g_lock = *new std::mutex;
+std::vector<PartRun> &g_runs = *new std::vector<PartRun>;
+std::set<std::string> &g_uncovered = *new std::set<std::string>; // "module call", each once
 bool g_failed = false;
+// Once the checks are finished the script is no longer consulted: the
+// calls of threads the tasks left running are held for good, and the
+// host's own thread's (a DllMain told of the process's end) go unanswered.
+bool g_over = false;
+DWORD g_hostThread = 0;
 
 thread_local StandinCall t_inProgress = {};
+// Each thread's t_inProgress, for a report made on another thread.
+std::map<DWORD, const StandinCall *> &g_inProgress = *new std::map<DWORD, const StandinCall *>;
 
 bool is_interrupt(const char *entry)
 {
@@ -171,8 +180,16 @@ int answer_call(const StandinCall &call, StandinReply &reply)
 {
     QelOrigin origin;
     qeltrace_origin_of(call.caller, &origin);
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::unique_lock<std::mutex> hold(g_lock);
     t_inProgress = call;
+    g_inProgress[GetCurrentThreadId()] = &t_inProgress;
+    if (g_over) {
+        hold.unlock();
+        if (GetCurrentThreadId() == g_hostThread)
+            return 0;
+        for (;;)
+            Sleep(INFINITE); // ended with the process
+    }
     const size_t own = part_of(origin.module);
     const CallName name = name_of(call);
     if (g_runs[own].named.count(name.name)) {
@@ -224,6 +241,7 @@ void start_checks(const Script &script, bool strict)
 {
     g_script = &script;
     g_strict = strict;
+    g_hostThread = GetCurrentThreadId();
     g_runs.assign(script.parts.size(), {});
     for (size_t p = 0; p < script.parts.size(); ++p) {
         const Part &part = script.parts[p];
@@ -238,6 +256,7 @@ void start_checks(const Script &script, bool strict)
 bool finish_checks()
 {
     std::lock_guard<std::mutex> hold(g_lock);
+    g_over = true;
     for (size_t p = 0; p < g_script->parts.size(); ++p) {
         const Part &part = g_script->parts[p];
         for (size_t i = g_runs[p].next; i < part.expectations.size(); ++i) {
@@ -280,9 +299,14 @@ bool finish_checks()
     return g_failed || (g_strict && bad_frees_seen());
 }
 
-std::string call_in_progress(Shown &shown)
+std::string call_in_progress(Shown &shown, DWORD thread)
 {
-    const StandinCall call = t_inProgress;
+    StandinCall call = t_inProgress;
+    if (thread != 0) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        const auto found = g_inProgress.find(thread);
+        call = found == g_inProgress.end() ? StandinCall{} : *found->second;
+    }
     if (call.entry == nullptr)
         return "";
     std::vector<ShownItem> args;

@@ -4,6 +4,8 @@
 #ifndef STANDIN_HOST_CHECKER_H
 #define STANDIN_HOST_CHECKER_H
 
+#include <windows.h>
+
 #include <string>
 
 #include "standin/host/report.h"
@@ -18,11 +20,14 @@ namespace qelhost {
 void start_checks(const Script &script, bool strict);
 
 // Reports the expectations never met and the answers never taken; returns
-// whether the checks failed, then or during the run.
+// whether the checks failed, then or during the run. From then on a call
+// from a thread the tasks left running is held until the process ends.
 bool finish_checks();
 
-// The call this thread's stand-in is handling, as "name(args)", or "".
-std::string call_in_progress(Shown &shown);
+// The call the stand-in is handling on `thread` (0: this one), named, and
+// as "name(args)" in `shown`; "" for none. Another thread's is asked for
+// while that thread is held (it may be in its call for good).
+std::string call_in_progress(Shown &shown, DWORD thread = 0);
 
 } // namespace qelhost
 

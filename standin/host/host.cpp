@@ -11,8 +11,8 @@
 // held, 4 when they did not, 3 when an export returned anything else,
 // faulted or ended its thread, 1 when a library cannot be loaded or lacks
 // its export (or has it as data) or the trace cannot be written, 2 for a
-// usage or script fault (nothing
-// runs then).
+// usage or script fault (nothing runs then), 5 when the run outlasted
+// --timeout.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -23,16 +23,17 @@
 #include <string>
 
 #include "standin/host/checker.h"
+#include "standin/host/dll_load.h"
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
 #include "standin/host/files.h"
-#include "standin/host/load_failure.h"
 #include "standin/host/options.h"
 #include "standin/host/replay.h"
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "standin/host/services.h"
 #include "standin/host/thread_starts.h"
+#include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
 #include "trace/catalog.h"
 #include "trace/trace.h"
@@ -53,14 +54,14 @@ std::string own_folder()
     return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
-// A string limit: 1 to 4096 bytes, in decimal.
-bool read_limit(const std::string &text, uint32_t &limit)
+// A number from `low` to `high`, in decimal.
+bool read_number(const std::string &text, uint32_t low, uint32_t high, uint32_t &number)
 {
-    if (text.empty() || text.size() > 4 ||
+    if (text.empty() || text.size() > 9 ||
         text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    limit = static_cast<uint32_t>(std::stoul(text));
-    return limit >= 1 && limit <= 4096;
+    number = static_cast<uint32_t>(std::stoul(text));
+    return number >= low && number <= high;
 }
 
 int usage_fault(const std::string &message)
@@ -170,9 +171,10 @@ int load_kernel(const qelhost::Options &options)
         return refuse(std::string("it is named ") + name + ", but the task module loads its " +
                       "kernel library by the name " + kKernelName);
     const bool realLoaded = GetModuleHandleA(kRealKernel) != nullptr;
-    HMODULE library = LoadLibraryA(kernel.c_str());
+    std::string why;
+    HMODULE library = qelhost::load_dll(kernel, why);
     if (library == nullptr)
-        return refuse(qelhost::why_not_loaded(kernel, GetLastError()));
+        return refuse(why);
     if (GetProcAddress(library, "syscall_entry") == nullptr)
         return refuse("it has no syscall_entry, so it is no kernel library");
     fprintf(stderr, "qelhost: kernel library %s\n", kernel.c_str());
@@ -185,14 +187,13 @@ int load_kernel(const qelhost::Options &options)
 int load_modules(const qelhost::Options &options, std::vector<qelhost::Task> &tasks)
 {
     for (const std::string &module : options.modules) {
-        HMODULE handle = LoadLibraryA(full_path(module).c_str());
+        std::string error;
+        HMODULE handle = qelhost::load_dll(full_path(module), error);
         if (handle == nullptr) {
-            const DWORD error = GetLastError();
             fprintf(stderr, "qelhost: cannot load the task module %s: %s\n", module.c_str(),
-                    qelhost::why_not_loaded(full_path(module), error).c_str());
+                    error.c_str());
             return kLoadFault;
         }
-        std::string error;
         qelhost::Task task = {};
         if (!qelhost::task_export(handle, options.exportName, task, error)) {
             fprintf(stderr, "qelhost: %s %s\n", module.c_str(), error.c_str());
@@ -249,9 +250,13 @@ int main(int argc, char **argv)
                    ? kAllZero
                    : kUsageFault;
     uint32_t stringLimit = 0;
-    if (!options.stringLimit.empty() && !read_limit(options.stringLimit, stringLimit))
+    if (!options.stringLimit.empty() && !read_number(options.stringLimit, 1, 4096, stringLimit))
         return usage_fault("--string-limit " + options.stringLimit +
                            ": not a number of bytes from 1 to 4096");
+    uint32_t timeout = 0;
+    if (!options.timeout.empty() && !read_number(options.timeout, 1, 86400, timeout))
+        return usage_fault("--timeout " + options.timeout +
+                           ": not a number of seconds from 1 to 86400");
 
     if (!options.toScript.empty()) {
         std::string text;
@@ -285,6 +290,10 @@ int main(int argc, char **argv)
     if (out == nullptr)
         return kUsageFault;
 
+    if (timeout != 0 && !qelhost::start_timeout(timeout)) {
+        fprintf(stderr, "qelhost: cannot start the timeout's thread (error %lu)\n", GetLastError());
+        return kLoadFault;
+    }
     // The stand-in common libraries, where the module looks for them by name.
     SetDllDirectoryA((own_folder() + "common\\both").c_str());
     if (const int status = load_kernel(options))

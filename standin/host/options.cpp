@@ -10,7 +10,8 @@ const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
     "               [--json | --format=json|text|tef|html]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
-    "               [--names FILE] [--no-kernel | --kernel PATH] MODULE.dll...\n"
+    "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
+    "               MODULE.dll...\n"
     "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
     "       qelhost --to-script TRACE\n"
     "       qelhost --layout N|all [--names FILE]\n"
@@ -43,6 +44,7 @@ const Valued kValued[] = {
     {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
     {"--decode", nullptr, &Options::decode},     {"--trace", nullptr, &Options::filter},
     {"--names", nullptr, &Options::names},       {"--format", nullptr, &Options::format},
+    {"--timeout", nullptr, &Options::timeout},
 };
 
 struct Joined {

@@ -25,6 +25,7 @@ struct Options {
     std::string names;       // "" : no names file
     std::string stringLimit; // "" : 64 bytes of a string shown
     std::string decode;      // "" : none; a trace's records file to decode
+    std::string timeout;     // "" : none; the seconds a run may take
     bool withKernel = true;
     std::string kernel; // "" : the full stand-in beside the host
     std::string layout; // "" : none; a call number or "all"

@@ -6,6 +6,7 @@
 #include "standin/host/checker.h"
 #include "standin/host/report.h"
 #include "standin/host/thread_starts.h"
+#include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
 #include "trace/trace.h"
 
@@ -70,32 +71,19 @@ std::string where(const void *address, const QelOrigin &origin)
 // A task that faults ends the run as a failed task does, saying where.
 LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
 {
-    const EXCEPTION_RECORD &record = *fault->ExceptionRecord;
-    QelOrigin origin;
-    qeltrace_origin_of(record.ExceptionAddress, &origin);
-    char code[16];
-    snprintf(code, sizeof code, "0x%08lx", record.ExceptionCode);
-    const std::string at = where(record.ExceptionAddress, origin);
-    std::string text = std::string("exception ") + code + " (" +
-                       exception_name(record.ExceptionCode) + ") at " + at;
-    std::vector<std::pair<std::string, std::string>> members = {
-        {"code", json_string(code)},
-        {"exception", json_string(exception_name(record.ExceptionCode))},
-        {"at", json_string(at)}};
+    Ending ending;
+    const FaultPlace place = fault_place(*fault->ExceptionRecord, ending.origin);
+    ending.text = place.text();
+    ending.members = {{"code", json_string(place.code)},
+                      {"exception", json_string(place.name)},
+                      {"at", json_string(place.at)}};
     Shown call;
     if (!call_in_progress(call).empty()) {
-        text += ", during " + call.text;
-        members.push_back({"during", call.json});
+        ending.text += ", during " + call.text;
+        ending.members.push_back({"during", call.json});
     }
-    standin_trace_flush(1); // with the call the task was in, if any
-    report(&origin, "fault", text, members);
-    standin_trace_finish();
-    fflush(nullptr);
-    fprintf(stderr, "qelhost: a task faulted: %s\n", text.c_str());
-    fflush(stderr);
-    wait_for_thread_starts(); // the other tasks' threads, and any they started
-    TerminateProcess(GetCurrentProcess(), kNonZero);
-    return EXCEPTION_EXECUTE_HANDLER;
+    ending.note = "a task faulted: " + ending.text;
+    end_run("fault", {ending}, kNonZero);
 }
 
 // The entry called with the scratch registers clear: an export whose
@@ -120,7 +108,11 @@ int32_t call_entry(TaskEntry entry)
 DWORD WINAPI run_task(void *parameter)
 {
     Task &task = *static_cast<Task *>(parameter);
+    QelOrigin origin;
+    qeltrace_origin_of(reinterpret_cast<const void *>(task.entry), &origin);
+    entry_began(origin.module, task.exportName);
     task.result = call_entry(task.entry);
+    entry_returned();
     task.returned = true;
     standin_trace_result(reinterpret_cast<const void *>(task.entry), task.exportName.c_str(),
                          task.result);
@@ -142,6 +134,36 @@ void report_ended(const Task &task, HANDLE thread)
 
 } // namespace
 
+std::string FaultPlace::text() const
+{
+    return "exception " + code + " (" + name + ") at " + at;
+}
+
+FaultPlace fault_place(const EXCEPTION_RECORD &record, QelOrigin &origin)
+{
+    qeltrace_origin_of(record.ExceptionAddress, &origin);
+    char code[16];
+    snprintf(code, sizeof code, "0x%08lx", record.ExceptionCode);
+    return {code, exception_name(record.ExceptionCode), where(record.ExceptionAddress, origin)};
+}
+
+void end_run(const char *event, const std::vector<Ending> &endings, Status status)
+{
+    standin_trace_flush(1); // with the calls the tasks were in
+    for (const Ending &ending : endings)
+        report(ending.origin.thread != 0 ? &ending.origin : nullptr, event, ending.text,
+               ending.members);
+    standin_trace_finish();
+    fflush(nullptr);
+    for (const Ending &ending : endings)
+        fprintf(stderr, "qelhost: %s\n", ending.note.c_str());
+    fflush(stderr);
+    wait_for_thread_starts(); // the other tasks' threads, and any they started
+    TerminateProcess(GetCurrentProcess(), status);
+    for (;;)
+        Sleep(INFINITE);
+}
+
 bool run_together(std::vector<Task> &tasks)
 {
     // Every thread is made first and held, so that none starts before all
@@ -157,6 +179,7 @@ bool run_together(std::vector<Task> &tasks)
         ResumeThread(thread);
     for (size_t i = 0; i < threads.size(); ++i) {
         WaitForSingleObject(threads[i], INFINITE);
+        entry_returned(GetThreadId(threads[i])); // or ended its thread
         if (!tasks[i].returned)
             report_ended(tasks[i], threads[i]);
         CloseHandle(threads[i]);

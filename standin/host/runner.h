@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "trace/trace.h"
+
 namespace qelhost {
 
 using TaskEntry = int32_t(__stdcall *)(void);
@@ -21,7 +23,14 @@ struct Task {
 
 // The host's exit status: a run in which a task faulted ends as one in
 // which a task returned non-zero.
-enum Status { kAllZero = 0, kLoadFault = 1, kUsageFault = 2, kNonZero = 3, kCheckFailed = 4 };
+enum Status {
+    kAllZero = 0,
+    kLoadFault = 1,
+    kUsageFault = 2,
+    kNonZero = 3,
+    kCheckFailed = 4,
+    kTimedOut = 5
+};
 
 // Starts every task's export at once, each on its own thread, and returns
 // when all have ended; each result is traced as its export returns, and a
@@ -34,6 +43,29 @@ bool run_together(std::vector<Task> &tasks);
 
 // From here on a fault anywhere in the process is reported as above.
 void watch_faults();
+
+// An exception as the host names it: its code, the code's name, and where
+// ("fault.dll+0x135a", or the bare address outside every module, whose
+// module `origin` is then "?").
+struct FaultPlace {
+    std::string code; // "0xc0000005"
+    std::string name; // "access violation"
+    std::string at;
+    std::string text() const; // "exception CODE (NAME) at AT"
+};
+FaultPlace fault_place(const EXCEPTION_RECORD &record, QelOrigin &origin);
+
+// One event of a run that ends at once, and its note on standard error.
+struct Ending {
+    QelOrigin origin = {}; // thread 0: an event of no module's
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::string note; // after "qelhost: "
+};
+
+// Writes the calls still under way, then each ending's event, to the
+// trace, and its note to standard error; ends the process with `status`.
+[[noreturn]] void end_run(const char *event, const std::vector<Ending> &endings, Status status);
 
 } // namespace qelhost
 

@@ -78,7 +78,7 @@ std::string task(const std::string &file)
     return program_folder() + "tasks\\" + file;
 }
 
-HostRun run_host(const std::vector<std::string> &args, const std::string *script)
+HostRun run_host(const std::vector<std::string> &args, const std::string *script, bool oneFile)
 {
     HostRun run = {};
     std::string command = quoted(program_folder() + "qelhost.exe");
@@ -96,7 +96,7 @@ HostRun run_host(const std::vector<std::string> &args, const std::string *script
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = inheritable(outPath);
-    startup.hStdError = inheritable(errPath);
+    startup.hStdError = oneFile ? startup.hStdOutput : inheritable(errPath);
     PROCESS_INFORMATION process = {};
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
@@ -120,7 +120,8 @@ HostRun run_host(const std::vector<std::string> &args, const std::string *script
     TerminateJobObject(job, kHung); // a debugger left behind
     CloseHandle(job);
     CloseHandle(startup.hStdOutput);
-    CloseHandle(startup.hStdError);
+    if (!oneFile)
+        CloseHandle(startup.hStdError);
     run.out = read_and_remove(outPath, false);
     run.err = read_and_remove(errPath, true);
     if (script)

@@ -26,8 +26,11 @@ const unsigned long kHostLimitMs = 60000;
 
 // Runs qelhost.exe (beside the test program) with `args`; with a script
 // text, writes it to a file first and passes --script FILE before `args`.
-// Task modules are named by file name, from bin/tasks/.
-HostRun run_host(const std::vector<std::string> &args, const std::string *script = nullptr);
+// Task modules are named by file name, from bin/tasks/. With `oneFile`,
+// standard error goes to the file standard output goes to, as `> FILE
+// 2>&1` sends it, and `out` holds both.
+HostRun run_host(const std::vector<std::string> &args, const std::string *script = nullptr,
+                 bool oneFile = false);
 
 // A task module built for these tests, by file name.
 std::string task(const std::string &file);
