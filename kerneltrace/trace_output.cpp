@@ -122,11 +122,12 @@ void start_trace()
     if (g_trace == nullptr)
         return;
     char why[256];
-    if (!g_filter.empty() && qeltrace_set_filter(g_trace, g_filter.c_str(), why, sizeof why) != 0)
-        g_early.push_back("QEL_TRACE_FILTER=" + g_filter + ": " + why + "; tracing every call");
+    // The names first: the filter may name calls by them.
     const std::string names = read_variable("QEL_TRACE_NAMES");
     if (!names.empty() && qeltrace_read_names(names.c_str(), why, sizeof why) != 0)
         g_early.push_back(std::string(why) + "; tracing without names");
+    if (!g_filter.empty() && qeltrace_set_filter(g_trace, g_filter.c_str(), why, sizeof why) != 0)
+        g_early.push_back("QEL_TRACE_FILTER=" + g_filter + ": " + why + "; tracing every call");
     for (const std::string &message : g_early)
         qeltrace_message(g_trace, kWho, message.c_str());
     g_early.clear();

@@ -63,6 +63,9 @@ struct Event {
 // `time`: the text form shows the timestamp and the duration.
 std::string render_text(const Event &event, bool time = false);
 std::string render_json(const Event &event);
+// A string as the text form shows it and a script reads it: quoted, with
+// \" \\ and every byte outside printable ASCII as \xNN.
+std::string text_string(const std::string &text);
 // A string in JSON, quoted, each byte the character of its value.
 std::string json_string(const std::string &text);
 

@@ -6,33 +6,20 @@
 
 #include "trace/catalog.h"
 #include "trace/entries.h"
+#include "trace/names.h"
 
 namespace qeltrace {
 
 namespace {
 
-bool is_call(const Event &event)
+bool is_class(const std::string &kind)
 {
-    const std::string kind = event.event;
     return kind == "kcall" || kind == "interrupt" || kind == "service";
 }
 
-bool is_number(const std::string &item)
+bool is_call(const Event &event)
 {
-    return !item.empty() && item.size() <= 9 &&
-           item.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Whether `item` names a call of the catalog, an entry or a class.
-bool known(const std::string &item)
-{
-    if (item == "kcall" || item == "interrupt" || item == "service")
-        return true;
-    if (is_number(item))
-        return qel_catalog_find(std::stoi(item)) != nullptr;
-    if (item.compare(0, 6, "kcall_") == 0)
-        return is_number(item.substr(6)) && qel_catalog_find(std::stoi(item.substr(6))) != nullptr;
-    return find_entry(item.c_str()) != nullptr;
+    return is_class(event.event);
 }
 
 } // namespace
@@ -42,33 +29,34 @@ bool Filter::parse(const std::string &text, std::string &error)
     size_t at = 0;
     while (at <= text.size() && !text.empty()) {
         const size_t comma = std::min(text.find(',', at), text.size());
-        std::string item = text.substr(at, comma - at);
-        const bool hide = !item.empty() && item[0] == '!';
+        std::string name = text.substr(at, comma - at);
+        const bool hide = !name.empty() && name[0] == '!';
         if (hide)
-            item.erase(0, 1);
-        if (!known(item)) {
-            error = "\"" + item + "\" is no call number, call or entry name, or class " +
+            name.erase(0, 1);
+        const QelCall *call = find_call(name);
+        if (call == nullptr && !is_class(name) && find_entry(name.c_str()) == nullptr) {
+            error = text_string(name) + " is no call number, call or entry name, or class " +
                     "(kcall, interrupt, service)";
             return false;
         }
-        (hide ? hidden_ : shown_).push_back(item);
+        (hide ? hidden_ : shown_).push_back({name, call != nullptr, call ? call->number : 0});
         at = comma + 1;
     }
     return true;
 }
 
-bool Filter::matches(const std::string &item, const Event &event)
+bool Filter::matches(const Item &item, const Event &event)
 {
-    if (item == event.event || item == event.name)
-        return true;
-    return is_number(item) && event.has_call && event.call == std::stoi(item);
+    if (item.kernel)
+        return event.has_call && event.call == item.call;
+    return item.name == event.event || (!event.has_call && item.name == event.name);
 }
 
 bool Filter::shows(const Event &event) const
 {
     if (!is_call(event))
         return true;
-    const auto match = [&](const std::string &item) { return matches(item, event); };
+    const auto match = [&](const Item &item) { return matches(item, event); };
     if (std::any_of(hidden_.begin(), hidden_.end(), match))
         return false;
     return shown_.empty() || std::any_of(shown_.begin(), shown_.end(), match);

@@ -12,9 +12,9 @@
 
 namespace qeltrace {
 
-// A list of calls, by number (7), name (kcall_7, internal_malloc) or class
-// (kcall, interrupt, service), separated by commas; one with `!` before it
-// is left out. Empty: every call.
+// A list of calls, by number (7), name (kcall_7, internal_malloc, the
+// team's name) or class (kcall, interrupt, service), separated by commas;
+// one with `!` before it is left out. Empty: every call.
 class Filter {
   public:
     // False, with the reason, for an item that names no call.
@@ -23,8 +23,15 @@ class Filter {
     bool shows(const Event &event) const;
 
   private:
-    static bool matches(const std::string &item, const Event &event);
-    std::vector<std::string> shown_, hidden_;
+    // What an item names: a class or an entry by `name`, or a kernel call
+    // by its number, whatever name the trace gives it.
+    struct Item {
+        std::string name;
+        bool kernel;
+        int32_t call;
+    };
+    static bool matches(const Item &item, const Event &event);
+    std::vector<Item> shown_, hidden_;
 };
 
 // Per call name: how often, how often with a non-zero result code (kernel

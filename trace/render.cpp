@@ -81,11 +81,6 @@ std::string quoted(const std::string &text, const char *escape)
     return out + "\"";
 }
 
-std::string text_string(const std::string &text)
-{
-    return quoted(text, "\\x%02x");
-}
-
 std::string decimal(uint32_t word)
 {
     return std::to_string(word);
@@ -194,6 +189,11 @@ bool has_duration(const Event &event)
 }
 
 } // namespace
+
+std::string text_string(const std::string &text)
+{
+    return quoted(text, "\\x%02x");
+}
 
 // JSON text is UTF-8: each byte stands for the character of its value.
 std::string json_string(const std::string &text)

@@ -75,7 +75,8 @@ void qeltrace_flush_started(QelTrace *trace);
  * at once. The trace writes nothing after it. */
 void qeltrace_finish(QelTrace *trace);
 /* Shows only the calls `calls` names: numbers (7), names (kcall_7,
- * internal_malloc) or classes (kcall, interrupt, service), separated by
+ * internal_malloc, the team's names read before) or classes (kcall,
+ * interrupt, service), separated by
  * commas, `!` before one to leave it out. Returns 0, or -1 with the reason
  * in `why` (nothing changed). */
 int qeltrace_set_filter(QelTrace *trace, const char *calls, char *why, uint32_t size);

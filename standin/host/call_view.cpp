@@ -6,6 +6,7 @@
 #include "trace/block_fields.h"
 #include "trace/catalog.h"
 #include "trace/entries.h"
+#include "trace/names.h"
 
 namespace qelhost {
 
@@ -132,7 +133,7 @@ CallName name_of(const StandinCall &call)
     if (call.block == nullptr)
         return {call.entry, -1};
     const int32_t number = static_cast<int32_t>(qel_word_at(call.block, 0));
-    return {"kcall_" + std::to_string(number), number};
+    return {qeltrace::call_name(number), number};
 }
 
 bool view_call(const StandinCall &call, const std::vector<NamedPattern> &patterns,
@@ -151,7 +152,8 @@ bool view_call(const StandinCall &call, const std::vector<NamedPattern> &pattern
         for (uint32_t i = 0; i < count && i < 32; ++i) {
             const QelField &field = *fields[i];
             const Pattern *pattern = pattern_named(patterns, field.name);
-            add(args, field.name, field_value(*row, call.block, field), pattern,
+            add(args, qeltrace::team_key(row->number, field.name),
+                field_value(*row, call.block, field), pattern,
                 pattern && field_matches(*row, call.block, field, *pattern), all);
         }
         return all;

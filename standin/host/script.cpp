@@ -7,6 +7,7 @@
 #include "trace/arguments.h"
 #include "trace/catalog.h"
 #include "trace/entries.h"
+#include "trace/names.h"
 
 namespace qelhost {
 
@@ -108,9 +109,11 @@ uint32_t number(const std::string &text)
     return static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
 }
 
+// A result code: a number, or the team's name for it.
 int32_t code_of(const std::string &text)
 {
-    return static_cast<int32_t>(number(text));
+    int32_t code = 0;
+    return qeltrace::find_code(text, code) ? code : static_cast<int32_t>(number(text));
 }
 
 const QelCall &call_numbered(const std::string &text)
@@ -119,6 +122,19 @@ const QelCall &call_numbered(const std::string &text)
     const QelCall *found = qel_catalog_find(static_cast<int32_t>(word));
     if (found == nullptr)
         throw Fault{"no call has number " + text};
+    return *found;
+}
+
+// A kernel call by number, the catalog's name (kcall_7) or the team's.
+const QelCall &call_named(const std::string &text)
+{
+    if (text.compare(0, 6, "kcall_") == 0 && is_digits(text, 6, "0123456789"))
+        return call_numbered(text.substr(6));
+    if (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))
+        return call_numbered(text);
+    const QelCall *found = qeltrace::find_call(text);
+    if (found == nullptr)
+        throw Fault{"no kernel call or stand-in entry named " + shown(text)};
     return *found;
 }
 
@@ -265,7 +281,8 @@ Reply reply_of(const QelCall &call, int32_t code, const std::vector<std::string>
     reply.words.assign((call.reply_size > 12 ? call.reply_size - 12 : 0) / 4, 0);
     std::vector<std::string> seen;
     for (size_t i = first; i < tokens.size(); ++i) {
-        const NamedPattern item = named(tokens[i]);
+        NamedPattern item = named(tokens[i]);
+        item.name = qeltrace::catalog_key(call.number, item.name);
         const QelField *field = qel_field_named(&call, item.name.c_str(), 1);
         if (field == nullptr)
             throw Fault{std::string(call.name) + " has no reply named " + shown(item.name)};
@@ -292,11 +309,8 @@ CallName call_of(const std::string &text)
 {
     if (qeltrace::find_entry(text.c_str()))
         return {text, -1};
-    const bool prefixed = text.compare(0, 6, "kcall_") == 0;
-    if (!prefixed && !is_digits(text, 0, "0123456789"))
-        throw Fault{"no kernel call or stand-in entry named " + shown(text)};
-    const QelCall &call = call_numbered(prefixed ? text.substr(6) : text);
-    return {call.name, call.number};
+    const QelCall &call = call_named(text);
+    return {qeltrace::call_name(call.number), call.number};
 }
 
 void check_argument(const CallName &call, const NamedPattern &arg)
@@ -340,7 +354,9 @@ Expectation read_expect(const std::vector<std::string> &tokens, const Line &line
     if (arrow == rest.size())
         throw Fault{"expect needs -> and the code the call is answered with"};
     for (size_t i = 0; i < arrow; ++i) {
-        const NamedPattern arg = named(rest[i]);
+        NamedPattern arg = named(rest[i]);
+        if (expect.call.number >= 0)
+            arg.name = qeltrace::catalog_key(expect.call.number, arg.name);
         for (const NamedPattern &before : expect.args)
             if (before.name == arg.name)
                 throw Fault{arg.name + " given twice"};
@@ -397,7 +413,7 @@ struct Reader {
             part().default_code = code_of(tokens[2]);
             return;
         }
-        const QelCall &call = call_numbered(tokens[1]);
+        const QelCall &call = call_named(tokens[1]);
         part().answers.push_back(
             {line, call.number, reply_of(call, code_of(tokens[2]), tokens, 3)});
     }
@@ -462,7 +478,7 @@ bool read_script(const std::string &file, const std::string &text, Script &scrip
 bool read_call_number(const std::string &text, int32_t &call, std::string &error)
 {
     try {
-        call = call_numbered(text).number;
+        call = call_named(text).number;
         return true;
     } catch (const Fault &fault) {
         error = fault.message;

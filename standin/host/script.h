@@ -42,7 +42,7 @@ struct Reply {
 
 // A kernel call (`number` >= 0) or another entry of the stand-ins, by name.
 struct CallName {
-    std::string name; // "kcall_7" or "internal_malloc"
+    std::string name; // as the trace names it: "kcall_7" (or the team's name), "internal_malloc"
     int32_t number;   // -1 for an entry
 };
 

@@ -4,7 +4,7 @@
 # PASS_REGULAR_EXPRESSION, like CMake's reading of a text, takes a CRLF as
 # LF, so the line ends are read from the bytes.
 #   cmake -DRUN=<wine runner> -DHOST=<qelhost.exe> -DKERNEL=<dll> -DMODULE=<dll>
-#         -DOUT=<file> -DEXPECT=<regex> -P raw_output.cmake
+#         -DOUT=<file> -DEXPECT=<regex> [-DREFUSE=<regex>] -P raw_output.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${RUN} ${HOST} --kernel ${KERNEL} ${MODULE}
   OUTPUT_FILE ${OUT}.stdout ERROR_FILE ${OUT}.stderr)
@@ -12,6 +12,10 @@ file(READ ${OUT}.stdout out)
 file(READ ${OUT}.stderr err)
 if(NOT err MATCHES "${EXPECT}" AND NOT out MATCHES "${EXPECT}")
   message(FATAL_ERROR "the host's output does not match ${EXPECT}:\n${err}${out}")
+endif()
+# -DREFUSE=<regex>: what neither stream may hold.
+if(DEFINED REFUSE AND ("${err}" MATCHES "${REFUSE}" OR "${out}" MATCHES "${REFUSE}"))
+  message(FATAL_ERROR "the host's output holds ${REFUSE}:\n${err}${out}")
 endif()
 foreach(stream stdout stderr)
   file(READ ${OUT}.${stream} bytes HEX)
