@@ -1,9 +1,15 @@
 #include "standin/host/replay.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_set>
 
+#include "standin/host/file_lines.h"
+#include "standin/host/script.h"
 #include "standin/host/services.h"
 #include "trace/entries.h"
 #include "trace/json.h"
@@ -15,6 +21,11 @@ namespace {
 using qeltrace::Json;
 
 struct Fault {
+    std::string message;
+};
+
+// A fault found later than the line it belongs to: its message whole.
+struct Refused {
     std::string message;
 };
 
@@ -46,6 +57,12 @@ std::string number_text(const Json &value)
 {
     if (value.type != Json::Number)
         throw Fault{"a value that is not a number where the trace writes one"};
+    if (value.real != static_cast<double>(value.number)) {
+        char shown[32];
+        snprintf(shown, sizeof shown, "%.15g", value.real);
+        throw Fault{std::string("a number with a fraction where the trace writes a word: ") +
+                    shown};
+    }
     if (value.number < -2147483648LL || value.number > 4294967295LL)
         throw Fault{"a number no 32-bit word holds: " + std::to_string(value.number)};
     return std::to_string(value.number);
@@ -159,148 +176,382 @@ bool is_call(const std::string &kind)
     return kind == "kcall" || kind == "interrupt" || kind == "service";
 }
 
-struct ModulePart {
-    std::string module;
-    std::vector<std::string> lines;
-};
+// A mark the trace writes as true when it applies ("unfinished",
+// "resumed"), and leaves out otherwise.
+bool flag(const Json &event, const char *key)
+{
+    const Json *found = event.get(key);
+    if (found == nullptr)
+        return false;
+    if (found->type != Json::Bool)
+        throw Fault{std::string(key) + " that is not true or false"};
+    return found->boolean;
+}
 
-// A call whose start the trace recorded apart from its end: where its
-// line goes, and its arguments, which the end does not repeat.
+// The trace's lines are at most this long: a line of a call holds its
+// strings, each at most 4096 bytes, escaped.
+const size_t kLineLimit = 1u << 20;
+// Lines the script reader took already, not read again.
+const size_t kCheckedLines = 1u << 16;
+// What `times` may say.
+const size_t kTimesLimit = 1000000;
+// Lines of the script read back at once, and their bytes.
+const size_t kReadAtOnce = 4096;
+const size_t kReadAtOnceBytes = 1u << 20;
+
+// A call whose start the trace recorded apart from its end: its line is
+// written where it started, made of its start's arguments and its end.
 struct Started {
     uint32_t thread;
-    size_t part;
-    size_t line;
+    size_t ordinal; // among the trace's starts
     Json event;
     std::string where;
 };
 
+// Each module's lines, a run of one line in a row written once with
+// `times`; whole lines given to `out`.
+class Runs {
+  public:
+    explicit Runs(const std::function<void(const std::string &)> &out) : out_(out) {}
+    void add(const std::string &line)
+    {
+        if (same_ > 0 && line == last_ && line[0] != '#' && same_ < kTimesLimit) {
+            ++same_;
+            return;
+        }
+        flush();
+        last_ = line;
+        same_ = 1;
+    }
+    void flush()
+    {
+        if (same_ > 0)
+            out_(last_ + (same_ > 1 ? " times " + std::to_string(same_) : "") + "\n");
+        same_ = 0;
+    }
+
+  private:
+    std::function<void(const std::string &)> out_;
+    std::string last_;
+    size_t same_ = 0;
+};
+
+// The script made in readings of the trace: the first checks every event
+// and joins each call's start to its end; the second measures the script;
+// then one writes each module's part, in the order of their names (the
+// same for every run, however the tasks' threads took turns).
 class Converter {
   public:
-    explicit Converter(std::vector<std::string> &said) : notes(said) {}
+    Converter(const std::string &file, std::vector<std::string> &notes) : file_(file), notes_(notes)
+    {
+    }
 
-    void take(const Json &event, const std::string &where)
+    // The first reading: every line the script would have, read back by
+    // the script reader; of two faults, the one of the earlier line said.
+    void check(const Json &event, const std::string &where)
+    {
+        try {
+            check_event(event, where);
+        } catch (const Fault &) {
+            read_back();
+            throw;
+        }
+    }
+
+  private:
+    void check_event(const Json &event, const std::string &where)
     {
         const std::string kind = member(event, "event", Json::String).text;
-        if (kind == "result") {
-            part_of(event).lines.push_back("# " + member(event, "name", Json::String).text +
-                                           " returned " +
-                                           number_text(member(event, "result", Json::Number)));
-            return;
-        }
-        if (!is_call(kind))
+        if (kind != "result" && !is_call(kind))
             return; // the host's and the proxy's own events
+        const std::string module = module_of(event);
+        if (kind == "result") {
+            result_line(event);
+            return;
+        }
         const uint32_t thread = static_cast<uint32_t>(member(event, "thread", Json::Number).number);
-        if (event.get("unfinished")) {
-            ModulePart &part = part_of(event);
-            const std::string name = member(event, "name", Json::String).text;
-            part.lines.push_back("# " + name + " never returned: not replayed");
-            started.push_back({thread, static_cast<size_t>(&part - parts.data()),
-                               part.lines.size() - 1, event, where});
+        if (flag(event, "unfinished")) {
+            script_word(member(event, "name", Json::String).text, "a call's name");
+            open_.push_back({thread, ended_.size(), event, where});
+            ended_.emplace_back();
             return;
         }
-        if (!event.get("resumed")) {
-            part_of(event).lines.push_back(line_of(event, notes, where));
+        if (!flag(event, "resumed")) {
+            read_back(line_of(event, notes_, where), where);
             return;
         }
-        for (size_t i = started.size(); i-- > 0;) {
-            if (started[i].thread != thread)
+        for (size_t i = open_.size(); i-- > 0;) {
+            if (open_[i].thread != thread)
                 continue;
             Json whole = event;
             for (auto &item : whole.members)
                 if (item.first == "args")
-                    item.second = member(started[i].event, "args", Json::Object);
-            parts[started[i].part].lines[started[i].line] = line_of(whole, notes, where);
-            started.erase(started.begin() + static_cast<long>(i));
+                    item.second = member(open_[i].event, "args", Json::Object);
+            ended_[open_[i].ordinal] = line_of(whole, notes_, where);
+            read_back(ended_[open_[i].ordinal], where);
+            open_.erase(open_.begin() + static_cast<long>(i));
             return;
         }
         throw Fault{"the end of a call whose start the trace does not hold"};
     }
 
-    // The script, its parts by module name (the same for every run, however
-    // the tasks' threads took turns), each run of one line in a row written
-    // once with `times`.
-    std::string script(const std::string &file)
+  public:
+    void checked()
     {
-        std::sort(parts.begin(), parts.end(),
-                  [](const ModulePart &a, const ModulePart &b) { return a.module < b.module; });
-        for (const Started &call : started)
-            notes.push_back(call.where + ": " + member(call.event, "name", Json::String).text +
-                            " never returned: not replayed");
-        std::string text =
-            "# The run recorded in " + file +
-            ", replayed: each call expected with\n"
-            "# its recorded arguments (pointers any but null), answered as it was.\n";
-        for (const ModulePart &part : parts) {
-            text += "\nmodule " + part.module + "\n";
-            for (size_t i = 0; i < part.lines.size();) {
-                size_t same = 1;
-                while (part.lines[i][0] != '#' && i + same < part.lines.size() &&
-                       part.lines[i + same] == part.lines[i])
-                    ++same;
-                text += part.lines[i] + (same > 1 ? " times " + std::to_string(same) : "") + "\n";
-                i += same;
-            }
-        }
-        return text;
+        for (const Started &call : open_)
+            notes_.push_back(call.where + ": " + member(call.event, "name", Json::String).text +
+                             " never returned: not replayed");
+        if (modules_.size() == 1 && modules_.begin()->second == "libqelorkid.dll")
+            notes_.push_back(file_ + " names the kernel library as the module of every call: it "
+                                     "is the host's trace of a run through the tracing proxy, "
+                                     "whose own trace (QEL_TRACE) names the task modules");
+        for (const auto &module : modules_)
+            parts_.push_back(module.second);
+        std::sort(parts_.begin(), parts_.end());
     }
 
-    std::vector<ModulePart> parts;
+    // The later readings: the event's line in its module's part, if it
+    // has one; the module's name in `module`.
+    bool line(const Json &event, std::string &module, std::string &out)
+    {
+        const std::string kind = member(event, "event", Json::String).text;
+        if (kind != "result" && !is_call(kind))
+            return false;
+        const auto named = modules_.find(folded(member(event, "module", Json::String).text));
+        if (named == modules_.end())
+            throw Fault{"a module the first reading did not see: the trace changed meanwhile"};
+        module = named->second;
+        if (kind == "result") {
+            out = result_line(event);
+            return true;
+        }
+        if (flag(event, "unfinished")) {
+            if (starts_ == ended_.size())
+                throw Fault{"a start the first reading did not see: the trace changed meanwhile"};
+            out = ended_[starts_++];
+            if (out.empty())
+                out = "# " + member(event, "name", Json::String).text +
+                      " never returned: not replayed";
+            return true;
+        }
+        if (flag(event, "resumed"))
+            return false;              // written where it started
+        std::vector<std::string> said; // said in the first reading
+        out = line_of(event, said, "");
+        return true;
+    }
+
+    // Before each later reading.
+    void again() { starts_ = 0; }
+
+    std::string heading() const
+    {
+        return "# The run recorded in " + file_ +
+               ", replayed: each call expected with\n"
+               "# its recorded arguments (pointers any but null), answered as it was.\n";
+    }
+    const std::vector<std::string> &parts() const { return parts_; }
 
   private:
-    ModulePart &part_of(const Json &event)
+    // Windows names a module alike whatever the case of its letters, as
+    // the script does: one part for each, named as the trace first does.
+    static std::string folded(const std::string &name)
+    {
+        std::string out = name;
+        for (char &c : out)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return out;
+    }
+
+    std::string module_of(const Json &event)
     {
         const std::string module =
             script_word(member(event, "module", Json::String).text, "a module's name");
-        for (ModulePart &part : parts)
-            if (part.module == module)
-                return part;
-        parts.push_back({module, {}});
-        return parts.back();
+        if (modules_.emplace(folded(module), module).second)
+            read_module(module);
+        return module;
     }
 
-    std::vector<std::string> &notes;
-    std::vector<Started> started;
+    std::string result_line(const Json &event)
+    {
+        return "# " + script_word(member(event, "name", Json::String).text, "a task's entry") +
+               " returned " + number_text(member(event, "result", Json::Number));
+    }
+
+  public:
+    // The lines of the script made since the last time, read as the script
+    // reader reads them, in one module's part; a line it refuses is
+    // refused by the trace's line that made it.
+    void read_back()
+    {
+        if (unread_.empty())
+            return;
+        std::string text = "module a.dll\n";
+        for (const auto &line : unread_)
+            text += line.first + "\n";
+        Script script;
+        std::string error;
+        if (!read_script("", text, script, error)) {
+            const size_t at = static_cast<size_t>(atoi(error.c_str() + 1)) - 2;
+            const std::string said = error.substr(error.find(' ') + 1);
+            error = unread_[at].second + ": a call the script cannot hold (" + said +
+                    "): " + unread_[at].first;
+            unread_.clear();
+            unreadBytes_ = 0;
+            throw Refused{error};
+        }
+        unread_.clear();
+        unreadBytes_ = 0;
+    }
+
+  private:
+    // A line of the script, read back with others (read_script costs less
+    // a line for many lines at once); a line seen before, once.
+    void read_back(const std::string &line, const std::string &where)
+    {
+        if (checked_.count(line))
+            return;
+        if (checked_.size() < kCheckedLines)
+            checked_.insert(line);
+        unread_.emplace_back(line, where);
+        unreadBytes_ += line.size();
+        if (unread_.size() == kReadAtOnce || unreadBytes_ > kReadAtOnceBytes)
+            read_back();
+    }
+
+    // A module's name, read back at once: the script reader reads its own
+    // line for it.
+    void read_module(const std::string &module)
+    {
+        Script script;
+        std::string error;
+        if (!read_script("", "module " + module + "\n", script, error))
+            throw Fault{"a call the script cannot hold (" + error.substr(error.find(' ') + 1) +
+                        "): module " + module};
+    }
+
+    std::string file_;
+    std::vector<std::string> &notes_;
+    std::map<std::string, std::string> modules_; // folded: as first named
+    std::vector<std::string> parts_;
+    std::vector<Started> open_;      // starts not yet ended
+    std::vector<std::string> ended_; // by start: its line, "" when never ended
+    size_t starts_ = 0;
+    std::unordered_set<std::string> checked_;
+    std::vector<std::pair<std::string, std::string>> unread_; // a line, where it comes from
+    size_t unreadBytes_ = 0;
 };
 
-} // namespace
-
-bool script_from_trace(const std::string &file, const std::string &text, std::string &script,
-                       std::vector<std::string> &notes, std::string &error)
+// One reading of the trace: each event given to `each` with where it
+// stands ("FILE:LINE").
+bool read_events(FileLines &lines, const std::string &file,
+                 const std::function<void(const Json &, const std::string &)> &each,
+                 std::string &error)
 {
-    Converter converter(notes);
-    size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    std::string line;
+    std::string why;
+    while (lines.next(line, why)) {
         if (line.empty())
             continue;
-        const std::string where = file + ":" + std::to_string(number);
+        const std::string where = file + ":" + std::to_string(lines.number());
         try {
             Json event;
-            std::string why;
             if (!qeltrace::parse_json(line, event, why))
                 throw Fault{"not a JSON line of a trace (" + why + ")"};
             if (event.type != Json::Object)
                 throw Fault{"not a trace event"};
-            converter.take(event, where);
+            each(event, where);
         } catch (const Fault &fault) {
             error = where + ": " + fault.message;
             return false;
+        } catch (const Refused &refused) {
+            error = refused.message;
+            return false;
         }
     }
-    const std::vector<ModulePart> &parts = converter.parts;
-    if (parts.size() == 1 && parts[0].module == "libqelorkid.dll")
-        notes.push_back(file + " names the kernel library as the module of every call: it is "
-                               "the host's trace of a run through the tracing proxy, whose own "
-                               "trace (QEL_TRACE) names the task modules");
-    script = converter.script(file);
+    if (why.empty())
+        return true;
+    error = file + ":" + std::to_string(lines.number() + 1) + ": a line " + why +
+            ", which no trace writes";
+    return false;
+}
+
+std::string size_text(uint64_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+} // namespace
+
+bool script_from_trace(const std::string &file, uint64_t limit,
+                       const std::function<void(const std::string &)> &write,
+                       std::vector<std::string> &notes, std::string &error)
+{
+    FileLines lines(kLineLimit);
+    std::string why;
+    if (!lines.open(file, why)) {
+        error = file + ": cannot read the trace: " + why;
+        return false;
+    }
+    Converter converter(file, notes);
+    if (!read_events(
+            lines, file,
+            [&](const Json &event, const std::string &where) { converter.check(event, where); },
+            error))
+        return false;
+    try {
+        converter.read_back();
+    } catch (const Refused &refused) {
+        error = refused.message;
+        return false;
+    }
+    converter.checked();
+    // Each module's part: its lines, by `emit`, in readings of the trace.
+    const auto each_line =
+        [&](const std::function<void(const std::string &, const std::string &)> &emit) {
+            converter.again();
+            if (!lines.rewind(why)) {
+                error = file + ": cannot read the trace: " + why;
+                return false;
+            }
+            return read_events(
+                lines, file,
+                [&](const Json &event, const std::string &) {
+                    std::string module;
+                    std::string line;
+                    if (converter.line(event, module, line))
+                        emit(module, line);
+                },
+                error);
+        };
+    uint64_t size = converter.heading().size();
+    std::map<std::string, Runs> measured;
+    for (const std::string &part : converter.parts()) {
+        size += 8 + part.size() + 1;
+        measured.emplace(part, Runs([&](const std::string &text) { size += text.size(); }));
+    }
+    if (!each_line([&](const std::string &module, const std::string &line) {
+            measured.at(module).add(line);
+        }))
+        return false;
+    for (auto &part : measured)
+        part.second.flush();
+    if (size > limit) {
+        error = file + ": its script would be larger than " + size_text(limit) +
+                ", which a script may be: replay the trace itself (--replay " + file + ")";
+        return false;
+    }
+    write(converter.heading());
+    for (const std::string &part : converter.parts()) {
+        write("\nmodule " + part + "\n");
+        Runs runs(write);
+        if (!each_line([&](const std::string &module, const std::string &line) {
+                if (module == part)
+                    runs.add(line);
+            }))
+            return false;
+        runs.flush();
+    }
     return true;
 }
 
