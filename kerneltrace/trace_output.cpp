@@ -27,6 +27,7 @@ std::string g_records;
 std::string g_filter;
 // Said before the trace runs: its first lines, or, when it never runs, all.
 std::vector<std::string> g_early;
+LPTOP_LEVEL_EXCEPTION_FILTER g_watchedBefore = nullptr;
 
 // An environment variable of any length, or the empty string when unset.
 std::string read_variable(const char *name)
@@ -68,6 +69,15 @@ std::string formatted(const char *format, va_list arguments)
     va_end(again);
     text.pop_back();
     return text;
+}
+
+// A process that faults ends without running its exit functions: the
+// trace is written first, the call the fault came in shown as started, then
+// the process's watch from before the proxy, if any, has its turn.
+LONG WINAPI finish_at_fault(EXCEPTION_POINTERS *fault)
+{
+    qeltrace_finish(g_trace);
+    return g_watchedBefore ? g_watchedBefore(fault) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 } // namespace
@@ -131,6 +141,7 @@ void start_trace()
     for (const std::string &message : g_early)
         qeltrace_message(g_trace, kWho, message.c_str());
     g_early.clear();
+    g_watchedBefore = SetUnhandledExceptionFilter(finish_at_fault);
 }
 
 void close_trace_output(bool exiting)
@@ -150,6 +161,12 @@ void close_trace_output(bool exiting)
     g_early.clear();
     fflush(g_output);
     qeltrace::Sink(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(g_output))), kWho).write(lines);
+    if (!exiting && g_trace != nullptr) {
+        // Unloaded: the watch from before is back, unless another took its place.
+        const LPTOP_LEVEL_EXCEPTION_FILTER watch = SetUnhandledExceptionFilter(g_watchedBefore);
+        if (watch != finish_at_fault)
+            SetUnhandledExceptionFilter(watch);
+    }
     qeltrace_close(g_trace, exiting);
     g_trace = nullptr;
     if (g_ownsOutput)

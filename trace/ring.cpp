@@ -1,8 +1,12 @@
 #include "trace/ring.h"
 
+#include <math.h>
+
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "trace/entries.h"
 
 namespace qeltrace {
 
@@ -48,6 +52,15 @@ std::wstring wide(const std::string &path)
 std::string error_text(const char *what)
 {
     return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+// Each module row's name ends within the row.
+bool names_whole(const QelRecordHeader &h)
+{
+    for (uint32_t i = 0; i < h.module_count; ++i)
+        if (memchr(h.modules[i].name, '\0', sizeof h.modules[i].name) == nullptr)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -114,7 +127,8 @@ Ring::Ring(const std::string &path)
     if (h.magic != QEL_RECORD_MAGIC || h.record_size < sizeof(QelRecord) || h.text_limit > 4096 ||
         h.record_size != record_size(h.text_limit) || h.capacity == 0 ||
         (h.capacity & (h.capacity - 1)) != 0 || needed > size ||
-        h.module_count > QEL_RECORD_MODULES) {
+        h.module_count > QEL_RECORD_MODULES || !isfinite(h.ticks_per_us) || h.ticks_per_us < 0 ||
+        !names_whole(h)) {
         error_ = path + " is not a trace's records";
         UnmapViewOfFile(header_);
         header_ = nullptr;
@@ -275,6 +289,25 @@ bool Ring::peek(uint32_t lane, uint32_t n, QelRecord *to)
         return false;
     memcpy(to, record, recordSize_);
     return true;
+}
+
+const char *Ring::damage(const QelRecord &record) const
+{
+    const uint32_t most = sizeof record.words / sizeof record.words[0];
+    if (record.kind != QEL_RECORD_START && record.kind != QEL_RECORD_END)
+        return "its kind is neither a start nor an end";
+    if (record.entry >= kEntryCount)
+        return "its entry is no traced entry";
+    if (record.count > most || (record.entry != kEntry_syscall_entry &&
+                                record.count > entry_at(record.entry).count && record.count > 1))
+        return "its word count is more than its entry takes";
+    if ((record.flags & ~QEL_BLOCK_UNREADABLE) != 0)
+        return "its flags are none a writer sets";
+    if (record.text_state > QEL_TEXT_UNREADABLE || record.text_length > header_->text_limit ||
+        (record.text_state != QEL_TEXT_WHOLE && record.text_state != QEL_TEXT_CUT &&
+         record.text_length != 0))
+        return "its text is longer than the records keep";
+    return nullptr;
 }
 
 } // namespace qeltrace

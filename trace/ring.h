@@ -54,6 +54,9 @@ class Ring {
     // does; and the lane's first record it may hold.
     bool peek(uint32_t lane, uint32_t n, QelRecord *to);
     uint32_t first_held(uint32_t lane) const;
+    // Why a record read from a file cannot be what a writer made (its kind,
+    // entry, word count, flags or text out of bounds), or null.
+    const char *damage(const QelRecord &record) const;
 
   private:
     QelRecord *slot(uint32_t lane, uint32_t n);

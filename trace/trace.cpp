@@ -420,6 +420,14 @@ void qeltrace_finish(QelTrace *trace)
 {
     if (trace == nullptr)
         return;
+    // A fault may have stopped a thread inside the trace's reading: its
+    // lock is not waited for past a second.
+    for (int tries = 0; InterlockedExchange(&trace->readLock, 1) != 0; ++tries) {
+        if (tries == 1000)
+            return;
+        Sleep(1);
+    }
+    InterlockedExchange(&trace->readLock, 0);
     pump_to_now(*trace, true);
     pump_last(*trace);
 }
@@ -561,6 +569,7 @@ void qeltrace_message(QelTrace *trace, const char *who, const char *text)
 
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
 {
+    const uint32_t kDamagedShown = 10; // each named; past them, how many more
     Ring ring(path);
     if (!ring.ok()) {
         fprintf(stderr, "%s\n", ring.error().c_str());
@@ -571,15 +580,28 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     Reader reader(ring, format, time != 0);
     std::vector<std::vector<char>> records;
     std::vector<char> bytes = reader.buffer();
+    const QelRecord &peeked = *reinterpret_cast<const QelRecord *>(bytes.data());
+    uint32_t damaged = 0;
     for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-        for (uint32_t n = ring.first_held(lane); n != ring.header().lanes[lane].next; ++n)
-            if (ring.peek(lane, n, reinterpret_cast<QelRecord *>(bytes.data())))
-                records.push_back(bytes);
+        for (uint32_t n = ring.first_held(lane); n != ring.header().lanes[lane].next; ++n) {
+            if (!ring.peek(lane, n, reinterpret_cast<QelRecord *>(bytes.data())))
+                continue;
+            if (const char *why = ring.damage(peeked)) {
+                if (++damaged <= kDamagedShown)
+                    fprintf(stderr, "%s: record %u (lane %u) is damaged: %s; left out\n", path,
+                            peeked.seq, lane, why);
+                continue;
+            }
+            records.push_back(bytes);
+        }
+    if (damaged > kDamagedShown)
+        fprintf(stderr, "%s: %u more records are damaged; left out\n", path,
+                damaged - kDamagedShown);
     std::string lines = reader.opening(0, path);
     for (const std::vector<char> &record : by_time(std::move(records)))
         reader.add(*reinterpret_cast<const QelRecord *>(record.data()), lines);
     reader.write_held(lines, true);
     sink.write(lines + reader.closing());
-    return sink.failed() ? -1 : 0;
+    return sink.failed() || damaged != 0 ? -1 : 0;
 }
 }

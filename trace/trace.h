@@ -147,7 +147,8 @@ int qeltrace_print_layout(FILE *out, int32_t number);
 
 /* Writes to `out` as text or JSON (`format`) every record that the records
  * file `path` holds, in order; 0, or -1 with the reason on standard error
- * when it is not a trace's records. */
+ * when it is not a trace's records, holds damaged records (each named and
+ * left out) or the output cannot be written. */
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time);
 
 #ifdef __cplusplus

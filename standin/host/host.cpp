@@ -29,11 +29,13 @@
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
 #include "standin/host/files.h"
+#include "standin/host/inject.h"
 #include "standin/host/options.h"
 #include "standin/host/replay.h"
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "standin/host/services.h"
+#include "standin/host/sweep.h"
 #include "standin/host/thread_starts.h"
 #include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
@@ -262,6 +264,12 @@ int main(int argc, char **argv)
         return usage_fault("--timeout " + options.timeout +
                            ": not a number of seconds from 1 to 86400");
 
+    qelhost::Injection injection;
+    if (!options.inject.empty() && !qelhost::read_injection(options.inject, injection, error))
+        return usage_fault("--inject " + options.inject + ": " + error);
+    if (options.injectEach)
+        return qelhost::sweep(options);
+
     if (!options.toScript.empty()) {
         if (!replay_script(options.toScript, kScriptLimit, [](const std::string &text) {
                 fwrite(text.data(), 1, text.size(), stdout);
@@ -323,6 +331,8 @@ int main(int argc, char **argv)
         return usage_fault("--trace " + options.filter + ": " + why);
     qelhost::report_to(out, options.traceFormat != QEL_TRACE_TEXT);
     qelhost::start_checks(script, options.strict);
+    if (!options.inject.empty())
+        qelhost::inject(injection);
     qelhost::watch_faults();
     std::vector<qelhost::Task> tasks;
     if (const int status = load_modules(options, tasks))

@@ -30,6 +30,9 @@ struct Options {
     std::string kernel; // "" : the full stand-in beside the host
     std::string layout; // "" : none; a call number or "all"
     bool help = false;
+    std::string inject;                   // "" : none; MODULE:N=CODE, one call answered CODE
+    bool injectEach = false;              // a sweep: each kernel call answered with an error
+    std::vector<std::string> injectCodes; // the sweep's codes, as given
     std::vector<std::string> modules;
 };
 

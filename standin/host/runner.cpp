@@ -68,6 +68,9 @@ std::string where(const void *address, const QelOrigin &origin)
     return text;
 }
 
+// Who watched for faults before the host: the kernel library may.
+LPTOP_LEVEL_EXCEPTION_FILTER g_watchedBefore = nullptr;
+
 // A task that faults ends the run as a failed task does, saying where.
 LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
 {
@@ -82,6 +85,8 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS *fault)
         ending.text += ", during " + call.text;
         ending.members.push_back({"during", call.json});
     }
+    if (g_watchedBefore != nullptr)
+        g_watchedBefore(fault); // the kernel library's: a tracing proxy writes its trace
     ending.note = "a task faulted: " + ending.text;
     end_run("fault", {ending}, kNonZero);
 }
@@ -189,7 +194,7 @@ bool run_together(std::vector<Task> &tasks)
 
 void watch_faults()
 {
-    SetUnhandledExceptionFilter(report_fault);
+    g_watchedBefore = SetUnhandledExceptionFilter(report_fault);
 }
 
 } // namespace qelhost

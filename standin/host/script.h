@@ -97,6 +97,10 @@ bool read_script(const std::string &file, const std::string &text, Script &scrip
 // fault returns false with the reason in `error`.
 bool read_call_number(const std::string &text, int32_t &call, std::string &error);
 
+// A result code as the script reads it (a 32-bit word); on a fault returns
+// false with the reason in `error`.
+bool read_code(const std::string &text, int32_t &code, std::string &error);
+
 } // namespace qelhost
 
 #endif

@@ -32,7 +32,8 @@ set(bad_calls
   "no_such_script|t MODULES qelt SCRIPT none.script|SCRIPT: no file [^\n]*/none.script"
   "no_such_module|t MODULES qelnone SCRIPT task.script|MODULES: qelnone is neither a target defined before this call nor a file"
   "own_output|t MODULES qelt SCRIPT task.script ARGS -o x.txt|ARGS: -o is not for a task test: the test runs the modules and keeps their trace itself"
-  "json_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace ARGS --json|ARGS: --json with EXPECT: the golden trace is the text trace")
+  "json_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace ARGS --json|ARGS: --json with EXPECT: the golden trace is the text trace"
+  "inject_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace INJECT|EXPECT with INJECT: a sweep's runs have no golden trace")
 foreach(case IN LISTS bad_calls)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
@@ -59,3 +60,26 @@ add_kit_test(task_coverage_make REQUIRES kit wine COMMAND ${coverage_step} make
 string(REPLACE " " "[ \n]+" clang_refused "QELBIND_COVERAGE: Debian 12's clang has no profile runtime for Windows targets \\(its libclang_rt.profile is built for Linux only\\), so task code built by clang cannot write coverage counts: configure with the GCC toolchain, -DCMAKE_TOOLCHAIN_FILE=[^ ]*/share/qelbind/cmake/toolchain-mingw-i686.cmake")
 add_kit_test(task_coverage_clang_refused REQUIRES kit COMMAND ${coverage_step} clang
   EXPECT "${clang_refused}.*\nnot configured")
+
+# Sweeps of error answers (qelhost --inject-each) over tasks built from the
+# kit, and as ctest tests (INJECT): a pump that leaks when its mailbox
+# cannot be made and faults when its wait fails is caught at both calls and
+# passes the third; fixed, it passes every code; a task that waits for ever
+# is caught when its run's --timeout is up.
+set(inject_step ${CMAKE_CURRENT_LIST_DIR}/inject_step.sh)
+add_kit_test(inject_configure REQUIRES kit SETUP inject_tasks COMMAND ${inject_step} configure)
+set(pump_head "^run +module +place +call +code +status +outcome\n0 +\\(as scripted\\) +- +- +- +0 +_QELMivoPumpMain@0 returned 0\n")
+add_kit_test(inject_leak_and_fault REQUIRES kit inject_tasks wine COMMAND ${inject_step} leaky
+  EXPECT "${pump_head}1 +libqelpump.dll +1 +kcall_2 +-1 +3 +_QELMivoPumpMain@0 returned -1. leak: 1 block never freed, 64 bytes\n2 +libqelpump.dll +2 +kcall_7 +-1 +3 +fault: exception 0xc0000005 \\(access violation\\) at libqelpump.dll\\+0x[0-9a-f]+\n3 +libqelpump.dll +3 +kcall_8 +-1 +3 +_QELMivoPumpMain@0 returned -1\nqelhost: 3 runs injected, 2 of them faulted, hung or leaked\nstatus 6\n$")
+add_kit_test(inject_fixed_passes REQUIRES kit inject_tasks wine COMMAND ${inject_step} fixed
+  EXPECT "${pump_head}1 +libqelpump.dll +1 +kcall_2 +-1 +3 +_QELMivoPumpMain@0 returned -1\n2 +libqelpump.dll +1 +kcall_2 +476 +3 +_QELMivoPumpMain@0 returned 476\n3 +libqelpump.dll +2 +kcall_7 +-1 +3 +_QELMivoPumpMain@0 returned -1\n4 +libqelpump.dll +2 +kcall_7 +476 +3 +_QELMivoPumpMain@0 returned 476\n5 +libqelpump.dll +3 +kcall_8 +-1 +3 +_QELMivoPumpMain@0 returned -1\n6 +libqelpump.dll +3 +kcall_8 +476 +3 +_QELMivoPumpMain@0 returned 476\nqelhost: 6 runs injected, 0 of them faulted, hung or leaked\nstatus 0\n$")
+add_kit_test(inject_json REQUIRES kit inject_tasks wine COMMAND ${inject_step} json
+  EXPECT "\n{\"event\":\"injected\",\"run\":2,\"module\":\"libqelpump.dll\",\"place\":2,\"call\":7,\"name\":\"kcall_7\",\"code\":-2147483647,\"status\":3,\"hung\":false,\"found\":true,\"outcome\":\\[{\"kind\":\"fault\",\"text\":\"exception 0xc0000005 \\(access violation\\) at libqelpump.dll\\+0x[0-9a-f]+\"}\\],\"events\":\\[{\"event\":\"fault\",[^\n]*\\]}\n")
+add_kit_test(inject_hang REQUIRES kit inject_tasks wine COMMAND ${inject_step} hang
+  EXPECT "\n1 +libqelhang.dll +1 +kcall_2 +-1 +5 +hang: _QELMivoHangMain@0 did not return within 2 s\nqelhost: 1 run injected, 1 of them faulted, hung or leaked\nstatus 6\n$")
+add_kit_test(inject_task_tests REQUIRES kit inject_tasks wine COMMAND ${inject_step} ctest
+  EXPECT "pump_sweep [.]+[*]+Failed.*kcall_7 +-1 +3 +fault: exception 0xc0000005.*qelbind: qelhost exited with status 6.*pump_fixed_sweep [.]+ +Passed.*ctest failed")
+set_tests_properties(inject_hang PROPERTIES TIMEOUT 60)
+# One build folder for all.
+set_tests_properties(inject_configure inject_leak_and_fault inject_fixed_passes inject_json
+  inject_hang inject_task_tests PROPERTIES RESOURCE_LOCK inject_build)

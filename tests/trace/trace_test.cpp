@@ -203,6 +203,15 @@ const CallCase kCallCases[] = {
      R"({"event":"kcall","call":43,"name":"kcall_43","args":{"record":"*",)"
      R"("time.seconds":951795296,"time.milliseconds":789,"time.zoneHours":9},"result":0,)"
      R"("reply":{},"copied":[]})"},
+    // The largest block, 72 bytes, whole: its last word is a pointer.
+    {"the_largest_block_whole",
+     [] {
+         uint32_t r[3];
+         kcall_92(ObjectId{{1, 2, 3}}, 4, 5, 6, 7, 8, 9, &r[0], &r[1], &r[2]);
+     },
+     R"({"event":"kcall","call":92,"name":"kcall_92","args":{"id":[1,2,3],"x1":4,"x2":5,"x3":6,)"
+     R"("x4":7,"x5":8,"x6":9,"r1":"*","r2":"*","r3":"*"},"result":0,"reply":{"r1":0,"r2":0,)"
+     R"("r3":0},"copied":["r1","r2","r3"]})"},
 };
 
 class TraceCalls : public testing::TestWithParam<CallCase> {};

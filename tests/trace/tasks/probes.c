@@ -10,6 +10,7 @@
 int32_t __stdcall QELMivoBadStringsMain(void);
 int32_t __stdcall QELMivoBadBlockMain(void);
 int32_t __stdcall QELMivoMarkupMain(void);
+int32_t __stdcall QELMivoEdgeStringsMain(void);
 
 static char g_long[20000];
 
@@ -37,5 +38,21 @@ int32_t __stdcall QELMivoBadBlockMain(void)
 int32_t __stdcall QELMivoMarkupMain(void)
 {
     forward_OutputDebugString("</script><img src=x onerror=\"document.title='run'\">");
+    return 0;
+}
+
+/* Strings of 63, 64 and 200 bytes: at a limit of 63, one whole, one a byte
+ * over, one far over. */
+int32_t __stdcall QELMivoEdgeStringsMain(void)
+{
+    static const int kLengths[] = {63, 64, 200};
+    char text[201];
+    int i;
+    memset(text, 'b', sizeof text);
+    for (i = 0; i < 3; ++i) {
+        text[kLengths[i]] = '\0';
+        forward_OutputDebugString(text);
+        text[kLengths[i]] = 'b';
+    }
     return 0;
 }

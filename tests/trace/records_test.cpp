@@ -1,0 +1,219 @@
+// The records file as the decoder (qelhost --decode) reads it after a
+// process is gone: made here by a trace of this program's own, then damaged
+// from fixed seeds, field by field and byte by byte. Every damaged file is
+// decoded without a crash or a hang into lines that parse; a record whose
+// entry, word count or text lies out of bounds is named and left out.
+#include <windows.h>
+
+#include <stddef.h>
+#include <stdio.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "kcall/kcall.h"
+#include "tests/host/run_host.h"
+#include "tests/support/json.h"
+#include "trace/record.h"
+#include "trace/trace.h"
+
+namespace {
+
+using namespace qeltest;
+
+std::string temp_path(const char *name)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    return std::string(folder) + name + std::to_string(GetCurrentProcessId());
+}
+
+std::string file_bytes(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+void write_bytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A records file of the calls of each kind, in a small ring: blocks decoded
+// and raw, the largest and one that cannot be read, strings whole, cut and
+// unreadable, and a call never ended. Its bytes, taken while it runs.
+std::string made_records()
+{
+    const std::string path = temp_path("qelrec-made-");
+    QelTraceSettings settings = {};
+    settings.capacity = 256;
+    settings.text_limit = 16;
+    settings.records = path.c_str();
+    settings.who = "records_test";
+    FILE *out = tmpfile();
+    QelTrace *trace = qeltrace_start(out, &settings);
+    EXPECT_NE(trace, nullptr);
+    const void *caller = reinterpret_cast<const void *>(&made_records);
+    uint32_t block5[6] = {5, 24, 12, 1, 2, 3};
+    uint32_t block92[18] = {92, 72, 24};
+    uint32_t odd[4] = {999, 16, 12, 7};
+    for (uint32_t i = 0; i < 18; ++i)
+        block92[i] += i > 2 ? i : 0;
+    for (const uint32_t *block : {block5, block92, odd})
+        qeltrace_kcall_end(trace, caller, qeltrace_kcall_start(trace, caller, block), block);
+    qeltrace_kcall_start(trace, caller, reinterpret_cast<const void *>(0x10));
+    const int32_t debug = qeltrace_entry_index("internal_OutputDebugString");
+    for (const char *text :
+         {"short", "a string longer than sixteen bytes", reinterpret_cast<const char *>(0x10)}) {
+        const uint32_t args[] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text))};
+        const uint32_t start =
+            qeltrace_entry_start(trace, caller, static_cast<uint32_t>(debug), args, 1);
+        qeltrace_entry_end(trace, caller, start, static_cast<uint32_t>(debug), 0);
+    }
+    const uint32_t size[] = {64};
+    qeltrace_entry_start(trace, caller,
+                         static_cast<uint32_t>(qeltrace_entry_index("internal_malloc")), size, 1);
+    qeltrace_flush(trace);
+    const std::string bytes = file_bytes(path);
+    qeltrace_close(trace, 0);
+    fclose(out);
+    return bytes;
+}
+
+// Where the records lie in the file: each lane's slots after the header.
+struct Slots {
+    explicit Slots(const std::string &bytes)
+    {
+        const QelRecordHeader &h = *reinterpret_cast<const QelRecordHeader *>(bytes.data());
+        size = h.record_size;
+        for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
+            for (uint32_t n = 0; n < h.lanes[lane].next && n < h.capacity / QEL_RECORD_LANES; ++n)
+                held.push_back(sizeof h + (lane * (h.capacity / QEL_RECORD_LANES) + n) * size);
+    }
+    std::vector<size_t> held; // offsets of the slots that hold a record
+    uint32_t size = 0;
+};
+
+struct Decoded {
+    int result;
+    std::string out;
+};
+
+Decoded decode(const std::string &bytes, uint32_t format)
+{
+    const std::string path = temp_path("qelrec-damaged-");
+    write_bytes(path, bytes);
+    FILE *out = tmpfile();
+    Decoded decoded;
+    decoded.result = qeltrace_decode(path.c_str(), out, format, 1);
+    fflush(out);
+    decoded.out.resize(static_cast<size_t>(ftell(out)));
+    rewind(out);
+    decoded.out.resize(fread(&decoded.out[0], 1, decoded.out.size(), out));
+    fclose(out);
+    DeleteFileA(path.c_str());
+    return decoded;
+}
+
+void set_word(std::string &bytes, size_t at, uint32_t value)
+{
+    memcpy(&bytes[at], &value, 4);
+}
+
+// A field of a record, and whether each value out of its bounds is damage
+// the decoder must name.
+struct Field {
+    size_t offset;
+    bool bounded;
+};
+
+const Field kFields[] = {
+    {offsetof(QelRecord, kind), true},        {offsetof(QelRecord, seq), false},
+    {offsetof(QelRecord, thread), false},     {offsetof(QelRecord, caller), false},
+    {offsetof(QelRecord, module), false},     {offsetof(QelRecord, entry), true},
+    {offsetof(QelRecord, start), false},      {offsetof(QelRecord, flags), true},
+    {offsetof(QelRecord, count), true},       {offsetof(QelRecord, words), false},
+    {offsetof(QelRecord, words) + 8, false},  {offsetof(QelRecord, text_state), true},
+    {offsetof(QelRecord, text_length), true},
+};
+
+// Values a damaged field may hold: past every bound, at them, and beside.
+const uint32_t kValues[] = {0, 1, 3, 4, 16, 17, 18, 19, 100000, 0x7fffffff, 0x80000000, 0xffffffff};
+
+TEST(RecordsFile, EachDamagedFieldIsNamedOrDecodedNeverACrash)
+{
+    const std::string made = made_records();
+    const Slots slots(made);
+    ASSERT_GE(slots.held.size(), 12u);
+    ASSERT_EQ(decode(made, QEL_TRACE_JSON).result, 0);
+    std::mt19937 random(22);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = made;
+        const Field &field = kFields[random() % (sizeof kFields / sizeof kFields[0])];
+        const uint32_t value = kValues[random() % (sizeof kValues / sizeof kValues[0])];
+        set_word(bytes, slots.held[random() % slots.held.size()] + field.offset, value);
+        const uint32_t format = round % 3 == 0 ? QEL_TRACE_TEXT : QEL_TRACE_JSON;
+        const Decoded decoded = decode(bytes, format);
+        SCOPED_TRACE("round " + std::to_string(round) + ", field at " +
+                     std::to_string(field.offset) + " = " + std::to_string(value));
+        EXPECT_TRUE(decoded.result == 0 || decoded.result == -1);
+        if (field.bounded && value >= 0x10000) {
+            EXPECT_EQ(decoded.result, -1) << "damage taken as a record";
+        }
+        if (format == QEL_TRACE_JSON) {
+            for (const std::string &line : lines_of(decoded.out))
+                ASSERT_EQ(parsed(line).type, Json::Object) << line;
+        }
+        EXPECT_LT(decoded.out.size(), made.size()) << "more shown than the file holds";
+    }
+}
+
+TEST(RecordsFile, AnyDamagedOrCutFileIsDecodedOrRefusedNeverACrash)
+{
+    const std::string made = made_records();
+    std::mt19937 random(23);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = made;
+        if (round % 4 == 3) {
+            bytes.resize(random() % bytes.size());
+        } else {
+            for (uint32_t flips = 1 + random() % 8; flips > 0; --flips)
+                bytes[random() % bytes.size()] = static_cast<char>(random());
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Decoded decoded = decode(bytes, round % 2 ? QEL_TRACE_JSON : QEL_TRACE_TEF);
+        EXPECT_TRUE(decoded.result == 0 || decoded.result == -1);
+        EXPECT_LT(decoded.out.size(), made.size()) << "more shown than the file holds";
+    }
+}
+
+// Through the host: the file and the record named, the rest decoded, and
+// the status of a bad input.
+TEST(RecordsFile, TheHostNamesTheDamagedRecordAndExitsWith2)
+{
+    std::string bytes = made_records();
+    const Slots slots(bytes);
+    set_word(bytes, slots.held[0] + offsetof(QelRecord, entry), 16);
+    set_word(bytes, slots.held[1] + offsetof(QelRecord, text_length), 0x7fffffff);
+    const std::string path = temp_path("qelrec-host-");
+    write_bytes(path, bytes);
+    const HostRun run = run_host({"--decode", path});
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(run.status, 2u);
+    const std::regex named(".*qelrec-host-[0-9]+: record [0-9]+ \\(lane [0-9]+\\) is damaged: its "
+                           "entry is no traced entry; left out\n.*: record [0-9]+ \\(lane "
+                           "[0-9]+\\) is damaged: its text is longer than the records keep; left "
+                           "out\n");
+    EXPECT_TRUE(std::regex_match(run.err, named)) << run.err;
+    EXPECT_THAT(run.out, testing::HasSubstr("kcall_92("));
+}
+
+} // namespace
