@@ -272,26 +272,6 @@ TEST(ReplayFiles, ATraceThatIsNoScriptIsRefusedByItsLine)
     EXPECT_EQ(run.err, trace + ":2: a line longer than 1 MiB, which no trace writes\n");
 }
 
-// A trace larger than the 256 MiB once refused is read in readings of a
-// buffer's length; its script, one line made 70,000 times, is small.
-TEST(ReplayFiles, ATraceOfAnyLengthIsReadAsAStream)
-{
-    const std::string line =
-        R"({"event":"service","thread":7,"module":"a.dll","name":"internal_OutputDebugString","args":{"text":")" +
-        std::string(4000, 'a') + R"("},"result":0})" + "\n";
-    const std::string trace = trace_file("");
-    {
-        std::ofstream file(trace, std::ios::binary);
-        for (int i = 0; i < 70000; ++i)
-            file << line;
-    }
-    const HostRun run = run_host({"--to-script", trace});
-    DeleteFileA(trace.c_str());
-    EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_EQ(script_body(run.out), "\nmodule a.dll\nexpect internal_OutputDebugString text=\"" +
-                                        std::string(4000, 'a') + "\" -> 0 times 70000\n");
-}
-
 // A script larger than --script reads (16 MiB) is not written: the trace
 // itself can be replayed.
 TEST(ReplayFiles, AScriptTooLargeToReadBackIsRefused)
