@@ -16,6 +16,7 @@
 #include "trace/filter.h"
 #include "trace/page_lines.h"
 #include "trace/ring.h"
+#include "trace/stable.h"
 
 namespace qeltrace {
 
@@ -31,10 +32,12 @@ class Reader {
     std::string line(const Event &event);
     // Lines of the owner's own, whole: as they stand, or on a timeline as
     // instants at this moment.
+    // In the stable form, both are held until the closing.
     std::string owner_lines(const std::string &lines);
     // A timeline's start and end, for the format at the time; the end once,
     // the events after it left out (they would make the page unreadable).
-    // Other formats have neither.
+    // The stable form's end is every line it holds. Other formats have
+    // neither.
     std::string opening(uint32_t pid, const std::string &process);
     std::string closing();
     void set_format(uint32_t format, bool time)
@@ -67,6 +70,7 @@ class Reader {
     PageLines page_;
     Filter filter_;
     Summary summary_;
+    StableForm stable_;
 };
 
 } // namespace qeltrace

@@ -329,7 +329,7 @@ int main(int argc, char **argv)
         standin_trace_names(options.names.c_str(), why, sizeof why); // read above
     if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
         return usage_fault("--trace " + options.filter + ": " + why);
-    qelhost::report_to(out, options.traceFormat != QEL_TRACE_TEXT);
+    qelhost::report_to(out, qeltrace_format_json(options.traceFormat) != 0);
     qelhost::start_checks(script, options.strict);
     if (!options.inject.empty())
         qelhost::inject(injection);

@@ -8,7 +8,7 @@ namespace qelhost {
 
 const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
-    "               [--json | --format=json|text|tef|html]\n"
+    "               [--json | --format=json|text|tef|html|stable]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
     "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
     "               [--inject MODULE:N=CODE | --inject-each [CODE...]] MODULE.dll...\n"
@@ -74,7 +74,7 @@ bool read_format(Options &options, std::string &error)
         options.traceFormat = static_cast<unsigned>(format);
         return true;
     }
-    error = "--format " + options.format + ": not json, text, tef or html";
+    error = "--format " + options.format + ": not json, text, tef, html or stable";
     return false;
 }
 

@@ -16,7 +16,7 @@ struct Options {
     std::string toScript;     // "" : none; a trace to make a script of
     std::string output;       // "" : standard output
     bool json = false;        // as --format=json
-    std::string format;       // "" : text; json, text, tef or html
+    std::string format;       // "" : text; json, text, tef, html or stable
     unsigned traceFormat = 0; // of the two: a QelTraceFormat
     bool strict = false;
     bool time = false;       // text trace lines with timestamps and durations

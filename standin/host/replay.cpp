@@ -4,15 +4,19 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
-#include <set>
 #include <unordered_set>
 
 #include "standin/host/file_lines.h"
+
 #include "standin/host/script.h"
 #include "standin/host/services.h"
+#include "trace/arguments.h"
 #include "trace/entries.h"
+#include "trace/event.h"
 #include "trace/json.h"
+#include "trace/names.h"
 
 namespace qelhost {
 
@@ -29,22 +33,6 @@ struct Refused {
     std::string message;
 };
 
-// A string as the script reads it: quoted, with \" \\ and \xNN.
-std::string quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        char escaped[8];
-        if (c == '"' || c == '\\')
-            out += std::string("\\") + static_cast<char>(c);
-        else if (c < 0x20 || c >= 0x7f)
-            out += (snprintf(escaped, sizeof escaped, "\\x%02x", c), escaped);
-        else
-            out += static_cast<char>(c);
-    }
-    return out + "\"";
-}
-
 const Json &member(const Json &event, const char *key, Json::Type type)
 {
     const Json *found = event.get(key);
@@ -53,7 +41,8 @@ const Json &member(const Json &event, const char *key, Json::Type type)
     return *found;
 }
 
-std::string number_text(const Json &value)
+// A recorded number as the 32-bit word it was.
+uint32_t word_of(const Json &value)
 {
     if (value.type != Json::Number)
         throw Fault{"a value that is not a number where the trace writes one"};
@@ -65,7 +54,7 @@ std::string number_text(const Json &value)
     }
     if (value.number < -2147483648LL || value.number > 4294967295LL)
         throw Fault{"a number no 32-bit word holds: " + std::to_string(value.number)};
-    return std::to_string(value.number);
+    return static_cast<uint32_t>(value.number);
 }
 
 // A name the script takes as it stands (a module, a call, an argument): one
@@ -74,49 +63,11 @@ const std::string &script_word(const std::string &text, const char *what)
 {
     for (unsigned char c : text)
         if (c <= 0x20 || c >= 0x7f || c == '#' || c == '"' || c == '=' || c == '{' || c == '}')
-            throw Fault{std::string(what) + " that a script cannot hold: " + quoted(text)};
+            throw Fault{std::string(what) +
+                        " that a script cannot hold: " + qeltrace::text_string(text)};
     if (text.empty())
         throw Fault{std::string(what) + " that is empty"};
     return text;
-}
-
-// A pointer matches any pointer but the null one, which the task would not
-// pass in place of a real one without a change.
-std::string pointer_text(const Json &value)
-{
-    return value.text == "0x00000000" ? value.text : "*";
-}
-
-// An argument's value as recorded; `text` says whether a string is the
-// argument's own text (a name or text) rather than a pointer.
-std::string value_text(const Json &value, bool text)
-{
-    switch (value.type) {
-    case Json::Number:
-        return number_text(value);
-    case Json::String:
-        return text ? quoted(value.text) : pointer_text(value);
-    case Json::Null:
-        return "null";
-    case Json::Array: {
-        std::string out = "{";
-        for (size_t i = 0; i < value.items.size(); ++i)
-            out += (i ? ", " : "") + number_text(value.items[i]);
-        return out + "}";
-    }
-    default:
-        throw Fault{"a value of a kind the trace never writes"};
-    }
-}
-
-bool is_text_param(const qeltrace::Entry *entry, const std::string &name)
-{
-    if (entry == nullptr) // a kernel call: its name is its one text
-        return name == "name";
-    for (uint32_t i = 0; i < entry->count; ++i)
-        if (name == entry->params[i].name)
-            return entry->params[i].kind == qeltrace::ValueKind::String;
-    return false;
 }
 
 // Whether the trace lists the item under `mark` ("cut", "unreadable"): a
@@ -131,44 +82,154 @@ bool marked(const Json &event, const char *mark, const std::string &key)
     return false;
 }
 
-std::string items_text(const Json &event, const char *key, const qeltrace::Entry *entry)
+// A mark the trace writes as true when it applies ("unfinished",
+// "resumed"), and leaves out otherwise: false is no mark.
+bool is_true(const Json &event, const char *key)
 {
-    std::string out;
-    for (const auto &item : member(event, key, Json::Object).members) {
-        const bool unknown =
-            marked(event, "cut", item.first) || marked(event, "unreadable", item.first);
-        out += " " + script_word(item.first, "an argument's name") + "=" +
-               (unknown ? "*" : value_text(item.second, is_text_param(entry, item.first)));
-    }
-    return out;
+    const Json *value = event.get(key);
+    if (value == nullptr)
+        return false;
+    if (value->type != Json::Bool)
+        throw Fault{std::string(key) + " that is not true or false"};
+    return value->boolean;
 }
 
-// The script's line for one call of the trace.
-std::string line_of(const Json &event, std::vector<std::string> &notes, const std::string &where)
+// How a recorded value reads as a pattern: `text` for an argument that is
+// text (a name or a string), `pointer` for one that is a pointer, which
+// matches any pointer but the null one, which the task would not pass in
+// place of a real one without a change.
+Pattern pattern_of(const Json &value, bool text, bool pointer)
 {
-    const std::string kind = member(event, "event", Json::String).text;
-    const std::string name = script_word(member(event, "name", Json::String).text, "a call's name");
-    const Json *result = event.get("result");
-    if (result == nullptr)
-        throw Fault{"a call without its result"};
-    if (kind == "kcall") {
-        if (event.get("mark")) {
-            const std::string mark = member(event, "mark", Json::String).text;
-            notes.push_back(where + ": " + name + " is shown raw (" + mark + "): not replayed");
-            return "# " + name + " " + quoted(mark) + ": not replayed";
+    Pattern pattern;
+    switch (value.type) {
+    case Json::Number:
+        pattern.kind = Pattern::Word;
+        pattern.word = word_of(value);
+        return pattern;
+    case Json::String:
+        if (text) {
+            pattern.kind = Pattern::Text;
+            pattern.text = value.text;
+        } else if (pointer && value.text == "0x00000000") {
+            pattern.kind = Pattern::Word;
         }
-        const std::string args = items_text(event, "args", nullptr);
-        return "expect " + name + args + " -> " + number_text(*result) +
-               items_text(event, "reply", nullptr);
+        return pattern;
+    case Json::Null:
+        pattern.kind = Pattern::Null;
+        return pattern;
+    case Json::Array:
+        pattern.kind = Pattern::Words;
+        for (const Json &item : value.items)
+            pattern.words.push_back(pattern_of(item, false, false));
+        return pattern;
+    default:
+        throw Fault{"a value of a kind the trace never writes"};
     }
+}
+
+// The recorded arguments; `kind` says of each whether it is text or a
+// pointer. A text cut at the trace's limit cannot be replayed: any
+// pattern of it would pass a changed text.
+std::vector<NamedPattern>
+arguments_of(const Json &event, const std::string &call,
+             const std::function<void(const std::string &, bool &, bool &)> &kind)
+{
+    std::vector<NamedPattern> args;
+    for (const auto &item : member(event, "args", Json::Object).members) {
+        const std::string &name = script_word(item.first, "an argument's name");
+        if (marked(event, "cut", name))
+            throw Fault{"the trace holds the first " + std::to_string(item.second.text.size()) +
+                        " bytes of " + call + "'s " + name +
+                        " only, cut at its string limit: a script of it would pass any text "
+                        "that starts so; record the run with a larger --string-limit (through "
+                        "the proxy, QEL_TRACE_STRINGS)"};
+        bool text = false, pointer = false;
+        kind(name, text, pointer);
+        Pattern any;
+        args.push_back({name, marked(event, "unreadable", name)
+                                  ? any
+                                  : pattern_of(item.second, text, pointer)});
+    }
+    return args;
+}
+
+// A kernel call of the trace, by its number, as an expectation; its
+// arguments and replies by the names that call `number` has here.
+Expectation kernel_expectation(const Json &event, const std::string &name)
+{
+    const Json *number = event.get("call");
+    const QelCall *row = number ? qel_catalog_find(static_cast<int32_t>(word_of(*number)))
+                                : qeltrace::find_call(name);
+    if (row == nullptr)
+        throw Fault{"no call of the catalog is " + qeltrace::text_string(name)};
+    if (name != row->name && name != qeltrace::call_name(row->number))
+        throw Fault{"the trace names call " + std::to_string(row->number) + " " + name +
+                    ": give --to-script the names file the trace was made with (--names FILE)"};
+    Expectation expect = {{0, ""}, {qeltrace::call_name(row->number), row->number}, {}, false, {},
+                          1};
+    expect.args = arguments_of(event, name, [&](const std::string &key, bool &text, bool &pointer) {
+        const QelField *field =
+            qel_field_named(row, qeltrace::catalog_key(row->number, key).c_str(), 0);
+        text = field && field->kind == QEL_KIND_NAME;
+        pointer = field && field->kind == QEL_KIND_POINTER;
+    });
+    for (NamedPattern &arg : expect.args)
+        arg.name = qeltrace::catalog_key(row->number, arg.name);
+    expect.reply.code = static_cast<int32_t>(word_of(*event.get("result")));
+    const auto &replies = member(event, "reply", Json::Object).members;
+    if (!replies.empty())
+        expect.reply.words.assign((row->reply_size > 12 ? row->reply_size - 12 : 0) / 4, 0);
+    for (const auto &item : replies) {
+        const std::string key = qeltrace::catalog_key(row->number, item.first);
+        const QelField *field = qel_field_named(row, key.c_str(), 1);
+        if (field == nullptr)
+            throw Fault{name + " has no reply named " + qeltrace::text_string(item.first)};
+        const Pattern words = pattern_of(item.second, false, false);
+        const std::vector<Pattern> each =
+            words.kind == Pattern::Words ? words.words : std::vector<Pattern>{words};
+        if (words.kind != Pattern::Word && words.kind != Pattern::Words)
+            throw Fault{"a reply that is not a number or words: " + item.first};
+        for (size_t w = 0; w < each.size(); ++w) {
+            const size_t at = (field->offset - 12) / 4 + w;
+            if (at >= expect.reply.words.size() || w >= field->size / 4)
+                throw Fault{"more words than " + item.first + " holds"};
+            expect.reply.words[at] = each[w].word;
+        }
+    }
+    return expect;
+}
+
+Expectation entry_expectation(const Json &event, const std::string &name)
+{
     const qeltrace::Entry *entry = qeltrace::find_entry(name.c_str());
     if (entry == nullptr)
-        throw Fault{"no stand-in entry named " + quoted(name)};
+        throw Fault{"no stand-in entry named " + qeltrace::text_string(name)};
+    Expectation expect = {{0, ""}, {name, -1}, {}, false, {}, 1};
+    expect.args = arguments_of(event, name, [&](const std::string &key, bool &text, bool &pointer) {
+        for (uint32_t i = 0; i < entry->count; ++i)
+            if (key == entry->params[i].name) {
+                text = entry->params[i].kind == qeltrace::ValueKind::String;
+                pointer = entry->params[i].kind == qeltrace::ValueKind::Pointer;
+            }
+    });
     // What a service the host carries out returned (memory, a converted
     // time) belonged to the recorded run: the host's own service answers,
     // with memory of this one.
-    const std::string answer = serves(name) ? "*" : number_text(*result);
-    return "expect " + name + items_text(event, "args", entry) + " -> " + answer;
+    expect.ownResult = serves(name);
+    if (!expect.ownResult)
+        expect.reply.code = static_cast<int32_t>(word_of(*event.get("result")));
+    return expect;
+}
+
+// One call of the trace as an expectation (read back apart, with others:
+// Converter::read_back).
+Expectation expectation_of(const Json &event)
+{
+    const std::string kind = member(event, "event", Json::String).text;
+    const std::string name = script_word(member(event, "name", Json::String).text, "a call's name");
+    if (event.get("result") == nullptr)
+        throw Fault{"a call without its result"};
+    return kind == "kcall" ? kernel_expectation(event, name) : entry_expectation(event, name);
 }
 
 bool is_call(const std::string &kind)
@@ -176,31 +237,26 @@ bool is_call(const std::string &kind)
     return kind == "kcall" || kind == "interrupt" || kind == "service";
 }
 
-// A mark the trace writes as true when it applies ("unfinished",
-// "resumed"), and leaves out otherwise.
-bool flag(const Json &event, const char *key)
-{
-    const Json *found = event.get(key);
-    if (found == nullptr)
-        return false;
-    if (found->type != Json::Bool)
-        throw Fault{std::string(key) + " that is not true or false"};
-    return found->boolean;
-}
-
 // The trace's lines are at most this long: a line of a call holds its
 // strings, each at most 4096 bytes, escaped.
 const size_t kLineLimit = 1u << 20;
 // Lines the script reader took already, not read again.
 const size_t kCheckedLines = 1u << 16;
-// What `times` may say.
-const size_t kTimesLimit = 1000000;
+// What `times` may say, as the script reads it.
+const int kMostTimes = 1000000;
 // Lines of the script read back at once, and their bytes.
 const size_t kReadAtOnce = 4096;
 const size_t kReadAtOnceBytes = 1u << 20;
 
-// A call whose start the trace recorded apart from its end: its line is
-// written where it started, made of its start's arguments and its end.
+// A line of a module's part: an expectation or a comment.
+struct Step {
+    bool comment;
+    std::string text; // the comment
+    Expectation expect;
+};
+
+// A call whose start the trace recorded apart from its end: its step is
+// where it started, made of its start's arguments and its end.
 struct Started {
     uint32_t thread;
     size_t ordinal; // among the trace's starts
@@ -208,94 +264,91 @@ struct Started {
     std::string where;
 };
 
-// Each module's lines, a run of one line in a row written once with
-// `times`; whole lines given to `out`.
+// A module's steps as the script's writer writes them: a run of one
+// expectation in a row once, with `times`; whole lines given to `out`.
 class Runs {
   public:
     explicit Runs(const std::function<void(const std::string &)> &out) : out_(out) {}
-    void add(const std::string &line)
+    void add(const Step &step)
     {
-        if (same_ > 0 && line == last_ && line[0] != '#' && same_ < kTimesLimit) {
-            ++same_;
+        if (step.comment) {
+            flush();
+            out_(comment_line(step.text));
+            return;
+        }
+        if (held_ && last_.times < kMostTimes && same(last_, step.expect)) {
+            ++last_.times;
             return;
         }
         flush();
-        last_ = line;
-        same_ = 1;
+        last_ = step.expect;
+        held_ = true;
     }
     void flush()
     {
-        if (same_ > 0)
-            out_(last_ + (same_ > 1 ? " times " + std::to_string(same_) : "") + "\n");
-        same_ = 0;
+        if (held_)
+            out_(expectation_text(last_) + "\n");
+        held_ = false;
     }
 
   private:
+    static bool same(Expectation a, const Expectation &b)
+    {
+        a.times = b.times;
+        return expectation_text(a) == expectation_text(b);
+    }
+
     std::function<void(const std::string &)> out_;
-    std::string last_;
-    size_t same_ = 0;
+    Expectation last_;
+    bool held_ = false;
 };
 
-// The script made in readings of the trace: the first checks every event
-// and joins each call's start to its end; the second measures the script;
-// then one writes each module's part, in the order of their names (the
-// same for every run, however the tasks' threads took turns).
+// The script made in readings of the trace: the first checks every event,
+// reads each expectation back as the script's reader will, and joins each
+// call's start to its end; the second measures the script; then one writes
+// each module's part, in the order of their names (the same for every
+// run, however the tasks' threads took turns).
 class Converter {
   public:
     Converter(const std::string &file, std::vector<std::string> &notes) : file_(file), notes_(notes)
     {
     }
 
-    // The first reading: every line the script would have, read back by
-    // the script reader; of two faults, the one of the earlier line said.
+    // The first reading; of two faults, the one of the earlier line said.
     void check(const Json &event, const std::string &where)
     {
         try {
-            check_event(event, where);
+            std::string module;
+            Step step;
+            if (step_of(event, where, module, step) && !step.comment)
+                read_back(step.expect, where);
         } catch (const Fault &) {
             read_back();
             throw;
         }
     }
 
-  private:
-    void check_event(const Json &event, const std::string &where)
+    // The expectations made since the last time, read as the script's
+    // reader reads them, in one module's part; one it refuses is refused
+    // by the trace's line that made it.
+    void read_back()
     {
-        const std::string kind = member(event, "event", Json::String).text;
-        if (kind != "result" && !is_call(kind))
-            return; // the host's and the proxy's own events
-        const std::string module = module_of(event);
-        if (kind == "result") {
-            result_line(event);
+        if (unread_.empty())
             return;
+        std::string text = "module a.dll\n";
+        for (const auto &line : unread_)
+            text += line.first + "\n";
+        const std::vector<std::pair<std::string, std::string>> lines = std::move(unread_);
+        unread_.clear();
+        unreadBytes_ = 0;
+        Script script;
+        std::string error;
+        if (!read_script("", text, script, error)) {
+            const size_t at = static_cast<size_t>(atoi(error.c_str() + 1)) - 2;
+            throw Refused{lines[at].second + ": " + error.substr(error.find(": ") + 2)};
         }
-        const uint32_t thread = static_cast<uint32_t>(member(event, "thread", Json::Number).number);
-        if (flag(event, "unfinished")) {
-            script_word(member(event, "name", Json::String).text, "a call's name");
-            open_.push_back({thread, ended_.size(), event, where});
-            ended_.emplace_back();
-            return;
-        }
-        if (!flag(event, "resumed")) {
-            read_back(line_of(event, notes_, where), where);
-            return;
-        }
-        for (size_t i = open_.size(); i-- > 0;) {
-            if (open_[i].thread != thread)
-                continue;
-            Json whole = event;
-            for (auto &item : whole.members)
-                if (item.first == "args")
-                    item.second = member(open_[i].event, "args", Json::Object);
-            ended_[open_[i].ordinal] = line_of(whole, notes_, where);
-            read_back(ended_[open_[i].ordinal], where);
-            open_.erase(open_.begin() + static_cast<long>(i));
-            return;
-        }
-        throw Fault{"the end of a call whose start the trace does not hold"};
     }
 
-  public:
     void checked()
     {
         for (const Started &call : open_)
@@ -308,51 +361,88 @@ class Converter {
         for (const auto &module : modules_)
             parts_.push_back(module.second);
         std::sort(parts_.begin(), parts_.end());
+        checking_ = false;
     }
 
-    // The later readings: the event's line in its module's part, if it
-    // has one; the module's name in `module`.
-    bool line(const Json &event, std::string &module, std::string &out)
+    // A later reading: the event's step in its module's part, if it has one.
+    bool step(const Json &event, std::string &module, Step &out)
     {
-        const std::string kind = member(event, "event", Json::String).text;
-        if (kind != "result" && !is_call(kind))
-            return false;
-        const auto named = modules_.find(folded(member(event, "module", Json::String).text));
-        if (named == modules_.end())
-            throw Fault{"a module the first reading did not see: the trace changed meanwhile"};
-        module = named->second;
-        if (kind == "result") {
-            out = result_line(event);
-            return true;
-        }
-        if (flag(event, "unfinished")) {
-            if (starts_ == ended_.size())
-                throw Fault{"a start the first reading did not see: the trace changed meanwhile"};
-            out = ended_[starts_++];
-            if (out.empty())
-                out = "# " + member(event, "name", Json::String).text +
-                      " never returned: not replayed";
-            return true;
-        }
-        if (flag(event, "resumed"))
-            return false;              // written where it started
-        std::vector<std::string> said; // said in the first reading
-        out = line_of(event, said, "");
-        return true;
+        return step_of(event, "", module, out);
     }
 
     // Before each later reading.
     void again() { starts_ = 0; }
 
-    std::string heading() const
+    std::vector<std::string> heading() const
     {
-        return "# The run recorded in " + file_ +
-               ", replayed: each call expected with\n"
-               "# its recorded arguments (pointers any but null), answered as it was.\n";
+        return {"The run recorded in " + file_ + ", replayed: each call expected with",
+                "its recorded arguments (pointers any but null), answered as it was."};
     }
     const std::vector<std::string> &parts() const { return parts_; }
 
   private:
+    // The step an event makes, in `module`'s part; false for an event that
+    // makes none. In the first reading, the starts and ends are joined.
+    bool step_of(const Json &event, const std::string &where, std::string &module, Step &out)
+    {
+        const std::string kind = member(event, "event", Json::String).text;
+        if (kind != "result" && !is_call(kind))
+            return false; // the host's and the proxy's own events
+        module = module_of(event);
+        const std::string name = script_word(member(event, "name", Json::String).text,
+                                             kind == "result" ? "a task's entry" : "a call's name");
+        if (kind == "result") {
+            out = {true,
+                   name + " returned " +
+                       std::to_string(
+                           static_cast<int32_t>(word_of(member(event, "result", Json::Number)))),
+                   {}};
+            return true;
+        }
+        const uint32_t thread = word_of(member(event, "thread", Json::Number));
+        if (is_true(event, "unfinished")) {
+            if (checking_) {
+                open_.push_back({thread, ended_.size(), event, where});
+                ended_.emplace_back();
+                out = {true, "", {}};
+                return true;
+            }
+            if (starts_ == ended_.size())
+                throw Fault{"a start the first reading did not see: the trace changed meanwhile"};
+            const std::pair<bool, Expectation> &ended = ended_[starts_++];
+            out = ended.first ? Step{false, "", ended.second}
+                              : Step{true, name + " never returned: not replayed", {}};
+            return true;
+        }
+        if (kind == "kcall" && event.get("mark")) {
+            const std::string mark = member(event, "mark", Json::String).text;
+            if (checking_)
+                notes_.push_back(where + ": " + name + " is shown raw (" + mark +
+                                 "): not replayed");
+            out = {true, name + " " + qeltrace::text_string(mark) + ": not replayed", {}};
+            return true;
+        }
+        if (!is_true(event, "resumed")) {
+            out = {false, "", expectation_of(event)};
+            return true;
+        }
+        if (!checking_)
+            return false; // written where it started
+        for (size_t i = open_.size(); i-- > 0;) {
+            if (open_[i].thread != thread)
+                continue;
+            Json whole = event;
+            for (auto &item : whole.members)
+                if (item.first == "args")
+                    item.second = member(open_[i].event, "args", Json::Object);
+            ended_[open_[i].ordinal] = {true, expectation_of(whole)};
+            read_back(ended_[open_[i].ordinal].second, where);
+            open_.erase(open_.begin() + static_cast<long>(i));
+            return false;
+        }
+        throw Fault{"the end of a call whose start the trace does not hold"};
+    }
+
     // Windows names a module alike whatever the case of its letters, as
     // the script does: one part for each, named as the trace first does.
     static std::string folded(const std::string &name)
@@ -367,75 +457,41 @@ class Converter {
     {
         const std::string module =
             script_word(member(event, "module", Json::String).text, "a module's name");
-        if (modules_.emplace(folded(module), module).second)
-            read_module(module);
+        const auto named = modules_.find(folded(module));
+        if (named != modules_.end())
+            return named->second;
+        if (!checking_)
+            throw Fault{"a module the first reading did not see: the trace changed meanwhile"};
+        Script script;
+        std::string error;
+        if (!read_script("", "module " + module + "\n", script, error))
+            throw Fault{error.substr(error.find(": ") + 2)};
+        modules_.emplace(folded(module), module);
         return module;
     }
 
-    std::string result_line(const Json &event)
-    {
-        return "# " + script_word(member(event, "name", Json::String).text, "a task's entry") +
-               " returned " + number_text(member(event, "result", Json::Number));
-    }
-
-  public:
-    // The lines of the script made since the last time, read as the script
-    // reader reads them, in one module's part; a line it refuses is
-    // refused by the trace's line that made it.
-    void read_back()
-    {
-        if (unread_.empty())
-            return;
-        std::string text = "module a.dll\n";
-        for (const auto &line : unread_)
-            text += line.first + "\n";
-        Script script;
-        std::string error;
-        if (!read_script("", text, script, error)) {
-            const size_t at = static_cast<size_t>(atoi(error.c_str() + 1)) - 2;
-            const std::string said = error.substr(error.find(' ') + 1);
-            error = unread_[at].second + ": a call the script cannot hold (" + said +
-                    "): " + unread_[at].first;
-            unread_.clear();
-            unreadBytes_ = 0;
-            throw Refused{error};
-        }
-        unread_.clear();
-        unreadBytes_ = 0;
-    }
-
-  private:
-    // A line of the script, read back with others (read_script costs less
+    // An expectation's line, read back with others (the reader costs less
     // a line for many lines at once); a line seen before, once.
-    void read_back(const std::string &line, const std::string &where)
+    void read_back(const Expectation &expect, const std::string &where)
     {
+        std::string line = expectation_text(expect);
         if (checked_.count(line))
             return;
         if (checked_.size() < kCheckedLines)
             checked_.insert(line);
-        unread_.emplace_back(line, where);
         unreadBytes_ += line.size();
+        unread_.emplace_back(std::move(line), where);
         if (unread_.size() == kReadAtOnce || unreadBytes_ > kReadAtOnceBytes)
             read_back();
     }
 
-    // A module's name, read back at once: the script reader reads its own
-    // line for it.
-    void read_module(const std::string &module)
-    {
-        Script script;
-        std::string error;
-        if (!read_script("", "module " + module + "\n", script, error))
-            throw Fault{"a call the script cannot hold (" + error.substr(error.find(' ') + 1) +
-                        "): module " + module};
-    }
-
     std::string file_;
     std::vector<std::string> &notes_;
+    bool checking_ = true;                       // the first reading
     std::map<std::string, std::string> modules_; // folded: as first named
     std::vector<std::string> parts_;
-    std::vector<Started> open_;      // starts not yet ended
-    std::vector<std::string> ended_; // by start: its line, "" when never ended
+    std::vector<Started> open_;                       // starts not yet ended
+    std::vector<std::pair<bool, Expectation>> ended_; // by start: ended, as what
     size_t starts_ = 0;
     std::unordered_set<std::string> checked_;
     std::vector<std::pair<std::string, std::string>> unread_; // a line, where it comes from
@@ -507,32 +563,31 @@ bool script_from_trace(const std::string &file, uint64_t limit,
     }
     converter.checked();
     // Each module's part: its lines, by `emit`, in readings of the trace.
-    const auto each_line =
-        [&](const std::function<void(const std::string &, const std::string &)> &emit) {
-            converter.again();
-            if (!lines.rewind(why)) {
-                error = file + ": cannot read the trace: " + why;
-                return false;
-            }
-            return read_events(
-                lines, file,
-                [&](const Json &event, const std::string &) {
-                    std::string module;
-                    std::string line;
-                    if (converter.line(event, module, line))
-                        emit(module, line);
-                },
-                error);
-        };
-    uint64_t size = converter.heading().size();
+    const auto each_line = [&](const std::function<void(const std::string &, const Step &)> &emit) {
+        converter.again();
+        if (!lines.rewind(why)) {
+            error = file + ": cannot read the trace: " + why;
+            return false;
+        }
+        return read_events(
+            lines, file,
+            [&](const Json &event, const std::string &) {
+                std::string module;
+                Step step;
+                if (converter.step(event, module, step))
+                    emit(module, step);
+            },
+            error);
+    };
+    const std::string heading = heading_lines(converter.heading());
+    uint64_t size = heading.size();
     std::map<std::string, Runs> measured;
     for (const std::string &part : converter.parts()) {
-        size += 8 + part.size() + 1;
+        size += part_line(part).size();
         measured.emplace(part, Runs([&](const std::string &text) { size += text.size(); }));
     }
-    if (!each_line([&](const std::string &module, const std::string &line) {
-            measured.at(module).add(line);
-        }))
+    if (!each_line(
+            [&](const std::string &module, const Step &step) { measured.at(module).add(step); }))
         return false;
     for (auto &part : measured)
         part.second.flush();
@@ -541,13 +596,13 @@ bool script_from_trace(const std::string &file, uint64_t limit,
                 ", which a script may be: replay the trace itself (--replay " + file + ")";
         return false;
     }
-    write(converter.heading());
+    write(heading);
     for (const std::string &part : converter.parts()) {
-        write("\nmodule " + part + "\n");
+        write(part_line(part));
         Runs runs(write);
-        if (!each_line([&](const std::string &module, const std::string &line) {
+        if (!each_line([&](const std::string &module, const Step &step) {
                 if (module == part)
-                    runs.add(line);
+                    runs.add(step);
             }))
             return false;
         runs.flush();

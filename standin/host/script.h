@@ -93,6 +93,18 @@ struct Script {
 bool read_script(const std::string &file, const std::string &text, Script &script,
                  std::string &error);
 
+// The line of `expect` as read_script reads it back: the call, its
+// arguments and its reply by the names the trace gives them.
+std::string expectation_text(const Expectation &expect);
+
+// The other lines of a script of expectations and comments (what a
+// recorded run becomes), written a piece at a time: its first comment
+// lines, the line that starts a module's part (after an empty one), and a
+// comment. read_script reads them back, but for the comments.
+std::string heading_lines(const std::vector<std::string> &heading);
+std::string part_line(const std::string &module);
+std::string comment_line(const std::string &text);
+
 // A call number as the script reads it, of a call the catalog has; on a
 // fault returns false with the reason in `error`.
 bool read_call_number(const std::string &text, int32_t &call, std::string &error);

@@ -1,19 +1,20 @@
 # Task tests made by qelbind_add_task_test, as a task project uses them from
 # the installed kit: passing against golden traces, failing on a changed
 # task with the diff, failing with the host's report, rewritten by the
-# update switch, and refused calls of the function. The stable form of a
-# trace and its diff are checked on their own, from the source tree.
+# update switch, and refused calls of the function. The host's stable form
+# itself is checked by the host's tests (Stable.*).
 # Included by the kit's tests: their kit, fixtures and add_kit_test serve.
 set(task_step ${CMAKE_CURRENT_LIST_DIR}/task_test_step.sh)
-
-add_test(NAME task_test_stable_trace
-  COMMAND ${CMAKE_COMMAND} -DCOMPARE=${PROJECT_SOURCE_DIR}/cmake/QelbindTraceCompare.cmake
-          -P ${CMAKE_CURRENT_LIST_DIR}/stable_trace_cases.cmake)
 
 add_kit_test(task_test_configure REQUIRES kit SETUP task_tests COMMAND ${task_step} configure)
 add_kit_test(task_test_passes REQUIRES kit task_tests wine COMMAND ${task_step} passes)
 add_kit_test(task_test_changed REQUIRES kit task_tests wine COMMAND ${task_step} changed
-  EXPECT "--- [^\n]*/golden/counter.trace\n\\+\\+\\+ this run\n@@ -1,7 \\+1,7 @@\n( [^\n]*\n)( [^\n]*\n)( [^\n]*\n)-\\[libqelcounter.dll\\] kcall_7\\(id={7, 8, 9}, x1=100, r1=\\*\\) = 0 -> r1=42\n\\+\\[libqelcounter.dll\\] kcall_7\\(id={7, 8, 9}, x1=200, r1=\\*\\) = 0 -> r1=42\n.*\nqelbind: the trace differs from the golden trace [^\n]*/golden/counter.trace \\(- golden, \\+ this run, whose whole trace is [^\n]*/counter_changed.trace\\); if the change is meant, rewrite the golden trace with QELBIND_UPDATE_GOLDEN=1 ctest -R '\\^counter_changed\\$'\n")
+  EXPECT "--- [^\n]*/golden/counter.trace\n\\+\\+\\+ this run\n@@ -1,7 \\+1,7 @@\n( [^\n]*\n)( [^\n]*\n)( [^\n]*\n)-\\[libqelcounter.dll\\] kcall_7\\(id={7, 8, 9}, x1=100, r1=\\*\\) = 0 -> r1=42\n\\+\\[libqelcounter.dll\\] kcall_7\\(id={7, 8, 9}, x1=200, r1=\\*\\) = 0 -> r1=42\n.*\nqelbind: the trace differs from the golden trace [^\n]*/golden/counter.trace \\(- golden, \\+ this run, whose trace is [^\n]*/counter_changed.trace\\); if the change is meant, rewrite the golden trace with QELBIND_UPDATE_GOLDEN=1 ctest -R '\\^counter_changed\\$'\n")
+# A change at byte 100 of a 200-byte text, past the trace's display limit.
+string(REPEAT "[.]" 100 hundred)
+string(REPEAT "[.]" 98 dots)
+add_kit_test(task_test_text_changed REQUIRES kit task_tests wine COMMAND ${task_step} text-changed
+  EXPECT "\n-\\[libqellongtext.dll\\] internal_OutputDebugString\\(text=\"${hundred}a${dots}\\\\x0a\"\\) = 0\n\\+\\[libqellongtext.dll\\] internal_OutputDebugString\\(text=\"${hundred}b${dots}\\\\x0a\"\\) = 0\n")
 add_kit_test(task_test_host_fails REQUIRES kit task_tests wine COMMAND ${task_step} fails
   EXPECT "kcall_7\\(id={0, 0, 0}, x1=100, r1=0x[0-9a-f]+\\) = 476 -> r1=0 \\(not copied\\)\n[^\n]*_QELMivoCounterMain@0 returned 476.*qelhost exited with status 3")
 add_kit_test(task_test_update REQUIRES kit task_tests wine COMMAND ${task_step} update)
@@ -45,8 +46,8 @@ foreach(case IN LISTS bad_calls)
     EXPECT "${message}.*\nnot configured")
 endforeach()
 # One build folder for all.
-set_tests_properties(task_test_configure task_test_passes task_test_changed task_test_host_fails
-  task_test_update task_test_replay PROPERTIES RESOURCE_LOCK task_tests_build)
+set_tests_properties(task_test_configure task_test_passes task_test_changed task_test_text_changed
+  task_test_host_fails task_test_update task_test_replay PROPERTIES RESOURCE_LOCK task_tests_build)
 
 # Coverage of task code from its task tests, with CMake and with make: the
 # line a test never took shows as not run, counts of two tests and two
