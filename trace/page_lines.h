@@ -17,7 +17,7 @@
 
 namespace qeltrace {
 
-const uint64_t kPageCalls = 2u << 20;
+const uint64_t kPageCalls = 1u << 20;
 
 class PageLines {
   public:

@@ -305,10 +305,10 @@ TEST(ReplayFiles, ATraceThatIsNoScriptIsRefusedByItsLine)
 TEST(ReplayFiles, AScriptTooLargeToReadBackIsRefused)
 {
     std::string lines;
-    for (int i = 0; i < 17000; ++i)
+    for (int i = 0; i < 4300; ++i)
         lines +=
             R"({"event":"service","thread":7,"module":"a.dll","name":"internal_OutputDebugString","args":{"text":")" +
-            std::to_string(i) + std::string(1000, 'a') + R"("},"result":0})" + "\n";
+            std::to_string(i) + std::string(4000, 'a') + R"("},"result":0})" + "\n";
     const std::string trace = trace_file(lines);
     const HostRun run = run_host({"--to-script", trace});
     const HostRun replayed = run_host({"--replay", trace, task("forty_seven.dll")});
