@@ -28,6 +28,9 @@ leaky)
 fixed)
   sweep -1 476 --script "$project/pump.script" "$build/fixed/libqelpump.dll"
   ;;
+checked)
+  sweep --script "$project/pump.check" "$build/fixed/libqelpump.dll"
+  ;;
 json)
   sweep 0x80000001 --json --script "$project/pump.script" "$build/libqelpump.dll"
   ;;
