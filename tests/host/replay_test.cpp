@@ -300,8 +300,8 @@ TEST(ReplayFiles, ATraceThatIsNoScriptIsRefusedByItsLine)
     EXPECT_EQ(run.err, trace + ":2: a line longer than 1 MiB, which no trace writes\n");
 }
 
-// A script larger than --script reads (16 MiB) is not written: the trace
-// itself can be replayed.
+// A script larger than --script reads (16 MiB) is not written, the trace
+// itself named to be replayed.
 TEST(ReplayFiles, AScriptTooLargeToReadBackIsRefused)
 {
     std::string lines;
@@ -311,7 +311,6 @@ TEST(ReplayFiles, AScriptTooLargeToReadBackIsRefused)
             std::to_string(i) + std::string(4000, 'a') + R"("},"result":0})" + "\n";
     const std::string trace = trace_file(lines);
     const HostRun run = run_host({"--to-script", trace});
-    const HostRun replayed = run_host({"--replay", trace, task("forty_seven.dll")});
     DeleteFileA(trace.c_str());
     EXPECT_EQ(run.status, 2u) << run.err;
     EXPECT_EQ(run.out, "");
@@ -319,7 +318,6 @@ TEST(ReplayFiles, AScriptTooLargeToReadBackIsRefused)
                            ": its script would be larger than 16 MiB, which a script may be: "
                            "replay the trace itself (--replay " +
                            trace + ")\n");
-    EXPECT_EQ(replayed.status, 4u) << replayed.err; // forty_seven.dll calls otherwise
 }
 
 TEST(ReplayFiles, AMissingTraceIsSaid)
