@@ -14,6 +14,7 @@
 
 #include "trace/event.h"
 #include "trace/filter.h"
+#include "trace/page_lines.h"
 #include "trace/ring.h"
 #include "trace/stable.h"
 
@@ -66,6 +67,7 @@ class Reader {
     uint32_t pid_ = 0;
     bool closed_ = false;
     std::set<uint32_t> named_; // threads whose track is named
+    PageLines page_;
     Filter filter_;
     Summary summary_;
     StableForm stable_;

@@ -20,6 +20,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <functional>
+#include <new>
 #include <string>
 
 #include "standin/host/checker.h"
@@ -104,21 +106,23 @@ std::string full_path(const std::string &path)
 
 // Scripts are small: a larger file is a mistake, such as a device's name.
 const uint64_t kScriptLimit = 16u << 20;
-const uint64_t kTraceLimit = 256u << 20;
 
-// The script that replays a recorded run, what it cannot replay said on
-// standard error.
-bool replay_script(const std::string &trace, std::string &script)
+// The script that replays a recorded run, given to `write` piece by
+// piece, what it cannot replay said on standard error; a script larger
+// than `limit` refused. A trace too large for the host's memory is said
+// as such, not taken for a task's failure.
+bool replay_script(const std::string &trace, uint64_t limit,
+                   const std::function<void(const std::string &)> &write)
 {
-    std::string text;
     std::string error;
     std::vector<std::string> notes;
-    if (!qelhost::read_file(trace, kTraceLimit, text, error)) {
-        fprintf(stderr, "%s: cannot read the trace: %s\n", trace.c_str(), error.c_str());
-        return false;
-    }
-    if (!qelhost::script_from_trace(trace, text, script, notes, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
+    try {
+        if (!qelhost::script_from_trace(trace, limit, write, notes, error)) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "%s: its script is larger than the host's memory holds\n", trace.c_str());
         return false;
     }
     for (const std::string &note : notes)
@@ -275,10 +279,14 @@ int main(int argc, char **argv)
         return qelhost::sweep(options);
 
     if (!options.toScript.empty()) {
-        std::string text;
-        if (!replay_script(options.toScript, text))
+        if (!replay_script(options.toScript, kScriptLimit, [](const std::string &text) {
+                fwrite(text.data(), 1, text.size(), stdout);
+            }))
             return kUsageFault;
-        fputs(text.c_str(), stdout);
+        if (fflush(stdout) != 0) {
+            fprintf(stderr, "qelhost: cannot write the script\n");
+            return kLoadFault;
+        }
         return kAllZero;
     }
 
@@ -289,7 +297,8 @@ int main(int argc, char **argv)
         std::string text;
         std::string name = options.script;
         if (!options.replay.empty()) {
-            if (!replay_script(options.replay, text))
+            if (!replay_script(options.replay, UINT64_MAX,
+                               [&text](const std::string &piece) { text += piece; }))
                 return kUsageFault;
             name = options.replay + " (replayed)";
         } else if (!qelhost::read_file(options.script, kScriptLimit, text, error)) {
@@ -297,8 +306,13 @@ int main(int argc, char **argv)
                     error.c_str());
             return kUsageFault;
         }
-        if (!qelhost::read_script(name, text, script, error)) {
-            fprintf(stderr, "%s\n", error.c_str());
+        try {
+            if (!qelhost::read_script(name, text, script, error)) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return kUsageFault;
+            }
+        } catch (const std::bad_alloc &) {
+            fprintf(stderr, "%s: larger than the host's memory holds\n", name.c_str());
             return kUsageFault;
         }
     }
