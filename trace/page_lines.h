@@ -4,8 +4,8 @@
 // where first met and named by number after, so that a run of a million
 // calls, mostly alike, makes a page of tens of megabytes. The page holds
 // kPageCalls calls; it counts those past that, and says so.
-#ifndef STANDIN_TRACE_PAGE_LINES_H
-#define STANDIN_TRACE_PAGE_LINES_H
+#ifndef TRACE_PAGE_LINES_H
+#define TRACE_PAGE_LINES_H
 
 #include <stdint.h>
 
