@@ -39,7 +39,10 @@ std::mutex g_traceLock;     // setting the trace
 std::deque<Event> g_events; // a deque keeps each text where it is while others are added
 std::map<int32_t, std::deque<Answer>> g_answersFor;
 std::deque<Answer> g_answersForAny;
-int32_t g_defaultAnswer = 0;
+std::atomic<int32_t> g_defaultAnswer{0};
+// Answers queued: a call when there are none (the common case) takes no
+// lock, so that threads calling at once do not wait on each other.
+std::atomic<uint32_t> g_queued{0};
 uint64_t g_answersGiven = 0;
 std::map<std::string, intptr_t> g_returns;
 std::atomic<bool> g_recording{true}; // read before anything is made
@@ -51,7 +54,7 @@ thread_local StandinCall t_call = {};
 // whether the stand-ins record into it.
 QelTrace *g_trace = nullptr;
 std::atomic<bool> g_tracing{false};
-QelTraceSettings g_traceSettings = {QEL_TRACE_TEXT, 0, 0, 16384, nullptr, "qelhost", 0};
+QelTraceSettings g_traceSettings = {QEL_TRACE_TEXT, 0, 0, 16384, nullptr, "qelhost", 0, 0};
 
 QelTrace *tracing()
 {
@@ -61,6 +64,8 @@ QelTrace *tracing()
 // The answer for this block's call, if one is queued, taken off its queue.
 bool take_queued(int32_t call, Answer &answer)
 {
+    if (g_queued.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_answersFor.find(call);
     std::deque<Answer> &queue =
@@ -69,6 +74,7 @@ bool take_queued(int32_t call, Answer &answer)
         return false;
     answer = std::move(queue.front());
     queue.pop_front();
+    g_queued.fetch_sub(1, std::memory_order_release);
     return true;
 }
 
@@ -80,6 +86,7 @@ int queue(std::deque<Answer> &answers, uint32_t end, bool replyOnly, int32_t cod
         return 1;
     answers.push_back(
         {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count), replyOnly});
+    g_queued.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
@@ -164,6 +171,7 @@ void standin_clear(void)
     g_events.clear();
     g_answersFor.clear();
     g_answersForAny.clear();
+    g_queued = 0;
     g_defaultAnswer = 0;
     g_returns.clear();
 }
@@ -191,7 +199,6 @@ int standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words, u
 
 void standin_answer_default(int32_t code)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
     g_defaultAnswer = code;
 }
 
@@ -200,10 +207,8 @@ int32_t standin_take_answer(void *block, uint32_t size)
     if (block == nullptr || size < 12)
         return -1;
     Answer answer = {};
-    if (!take_queued(static_cast<int32_t>(qel_word_at(block, 0)), answer)) {
-        std::lock_guard<std::mutex> hold(g_lock);
+    if (!take_queued(static_cast<int32_t>(qel_word_at(block, 0)), answer))
         answer.code = g_defaultAnswer;
-    }
     return write_answer(block, size, answer.code, answer.offset, answer.words.data(),
                         answer.words.size(), answer.replyOnly);
 }
