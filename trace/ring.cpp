@@ -76,8 +76,10 @@ Ring::Ring(const std::string &path, uint32_t capacity, uint32_t text_limit, uint
     const uint64_t bytes = ring_end(chunkSize, chunkCount);
     HANDLE file = INVALID_HANDLE_VALUE;
     if (!path.empty()) {
-        file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting: the trace removes it while it still holds it.
+        file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error_ = error_text(("cannot create " + path).c_str());
             return;
@@ -180,7 +182,10 @@ Ring::~Ring()
 void Ring::lock_pool()
 {
     for (int tries = 0; InterlockedExchange(&poolLock_, 1) != 0; ++tries)
-        Sleep(tries < 16 ? 0 : 1);
+        if (tries < 256)
+            __builtin_ia32_pause();
+        else
+            Sleep(0);
 }
 
 Lane *Ring::lane()
@@ -236,20 +241,23 @@ bool Ring::next_chunk(Lane &lane, uint32_t most)
         lane.chunk = nullptr;
         lane.at = lane.end = lane.base = nullptr;
     }
-    uint32_t freed = this->freed();
-    DWORD since = GetTickCount();
-    for (int tries = 0;; ++tries) {
+    for (;;) {
+        const uint32_t freed = this->freed();
         if (take_chunk(lane))
             return true;
-        if (mode_ != QEL_MODE_LOSSLESS || __atomic_load_n(&stopped_, __ATOMIC_ACQUIRE))
+        if (mode_ != QEL_MODE_LOSSLESS)
             return false;
-        if (this->freed() != freed) {
-            freed = this->freed();
-            since = GetTickCount();
-        } else if (GetTickCount() - since > 5000) {
-            return false; // the tracer's thread is gone
+        // Until the mover frees a chunk, watched without its lock; given
+        // up when the mover has stopped, or has freed none for seconds.
+        const DWORD since = GetTickCount();
+        for (int tries = 0; this->freed() == freed; ++tries) {
+            if (__atomic_load_n(&stopped_, __ATOMIC_ACQUIRE) || GetTickCount() - since > 5000)
+                return false;
+            if (tries < 256)
+                __builtin_ia32_pause();
+            else
+                Sleep(tries < 1024 ? 0 : 1);
         }
-        Sleep(tries < 64 ? 0 : 1);
     }
 }
 
