@@ -11,6 +11,10 @@ macro(fail text)
   message(FATAL_ERROR "qelbind: task test ${name} failed")
 endmacro()
 
+# Compared with a golden trace, the trace is written in its stable form.
+if(golden)
+  list(PREPEND host_args --format=stable)
+endif()
 # The trace in a file of its own, apart from what the task itself prints.
 file(REMOVE ${trace})
 execute_process(COMMAND ${emulator} ${host} -o ${trace} ${host_args} ${modules}
@@ -29,22 +33,16 @@ if(NOT golden)
   return()
 endif()
 
-qelbind_stable_trace("${out}" run)
-set(expected "")
-if(EXISTS ${golden})
-  file(READ ${golden} expected)
-  qelbind_stable_trace("${expected}" expected)
-endif()
 set(rewrite "QELBIND_UPDATE_GOLDEN=1 ctest -R '^${name}$'")
+qelbind_trace_diff(${golden} ${trace} diff)
 
 set(update "$ENV{QELBIND_UPDATE_GOLDEN}")
 if(update AND NOT update STREQUAL "0")
-  if(EXISTS ${golden} AND expected STREQUAL run)
+  if(EXISTS ${golden} AND diff STREQUAL "")
     message("qelbind: golden trace ${golden} unchanged")
     return()
   endif()
-  qelbind_trace_diff("${expected}" "${run}" ${golden} "this run" diff)
-  qelbind_write_stable_trace(${golden} "${run}")
+  configure_file(${trace} ${golden} COPYONLY)
   # The test's skip mark: it wrote its expectation and checked nothing.
   message("${diff}qelbind: golden trace rewritten: ${golden}")
   return()
@@ -53,11 +51,10 @@ endif()
 if(NOT EXISTS ${golden})
   fail("no golden trace ${golden}: write it from this run with ${rewrite}")
 endif()
-if(NOT expected STREQUAL run)
-  qelbind_trace_diff("${expected}" "${run}" ${golden} "this run" diff)
+if(NOT diff STREQUAL "")
   message("${diff}")
   string(CONCAT why "the trace differs from the golden trace ${golden} (- golden, + this run, "
-         "whose whole trace is ${trace}); if the change is meant, rewrite the golden trace with "
+         "whose trace is ${trace}); if the change is meant, rewrite the golden trace with "
          "${rewrite}")
   fail("${why}")
 endif()

@@ -1,5 +1,6 @@
 # qelbind_add_task_test(<name> MODULES <target or file>... SCRIPT <file>
-#                       [EXPECT <golden trace>] [STRICT] [ARGS <host argument>...])
+#                       [EXPECT <golden trace>] [STRICT] [INJECT [<code>...]]
+#                       [ARGS <host argument>...])
 #
 # Adds the test <name>: the kit's host, qelhost.exe, run under the
 # toolchain's emulator (Wine) with the modules, answered from SCRIPT (with
@@ -10,12 +11,20 @@
 # test with a unified diff. With QELBIND_UPDATE_GOLDEN=1 in the environment
 # of ctest, the golden file is written from the run instead; a test that
 # changed its golden file reports itself as skipped, since it checked
-# nothing, and says which file it wrote.
+# nothing, and says which file it wrote. With INJECT, the test is the
+# host's sweep of error answers (--inject-each with the codes), which fails
+# when an injected run faults, hangs or leaks, its table in the output.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindArguments.cmake)
 
 function(qelbind_add_task_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT" "MODULES;ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT" "MODULES;ARGS;INJECT")
+  # INJECT alone is the sweep with the host's own choice of codes.
+  set(inject OFF)
+  if(DEFINED T_INJECT OR "INJECT" IN_LIST T_KEYWORDS_MISSING_VALUES)
+    set(inject ON)
+    list(REMOVE_ITEM T_KEYWORDS_MISSING_VALUES INJECT)
+  endif()
   qelbind_argument_faults(faults T REQUIRED MODULES SCRIPT)
 
   # Each module is a target defined before this call or a file: a word
@@ -45,6 +54,9 @@ function(qelbind_add_task_test name)
       list(APPEND faults "ARGS: ${option} is not for a task test: the test runs the modules and keeps their trace itself")
     endif()
   endforeach()
+  if(T_EXPECT AND inject)
+    list(APPEND faults "EXPECT with INJECT: a sweep's runs have no golden trace")
+  endif()
   if(T_EXPECT AND "--json" IN_LIST T_ARGS)
     list(APPEND faults "ARGS: --json with EXPECT: the golden trace is the text trace")
   endif()
@@ -52,7 +64,8 @@ function(qelbind_add_task_test name)
     list(APPEND faults "no emulator to run the host under: configure with the kit's toolchain file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
   endif()
   qelbind_stop_on_faults("qelbind_add_task_test(${name})" "qelbind_add_task_test(<name> MODULES \
-<target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [ARGS <host argument>...])"
+<target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [INJECT [<code>...]] \
+[ARGS <host argument>...])"
     ${faults})
 
   set(host $<TARGET_FILE:qelbind::qelhost>)
@@ -63,6 +76,9 @@ function(qelbind_add_task_test name)
   set(host_args --script ${script} ${T_ARGS})
   if(T_STRICT)
     list(APPEND host_args --strict)
+  endif()
+  if(inject)
+    list(APPEND host_args --inject-each ${T_INJECT})
   endif()
 
   # What the test's run needs, in a file of its own: lists and paths pass

@@ -90,7 +90,7 @@ void open_trace_output()
     g_settings.format = named < 0 ? 0u : static_cast<uint32_t>(named); // unknown: as text
     if (named < 0)
         g_early.push_back("QEL_TRACE_FORMAT=" + format +
-                          " is not text, json, tef or html; tracing as text");
+                          " is not text, json, tef, html or stable; tracing as text");
 
     const std::string path = read_variable("QEL_TRACE");
     std::string records;
@@ -162,8 +162,8 @@ void close_trace_output(bool exiting)
         event.name = kWho;
         event.args.push_back({"text", qeltrace::string_value(message), false});
         // Said before any trace began: as JSON lines in every format but text.
-        lines += g_settings.format != QEL_TRACE_TEXT ? qeltrace::render_json(event)
-                                                     : qeltrace::render_text(event);
+        lines += qeltrace_format_json(g_settings.format) ? qeltrace::render_json(event)
+                                                         : qeltrace::render_text(event);
     }
     g_early.clear();
     fflush(g_output);

@@ -36,6 +36,10 @@ double Reader::now() const
 
 std::string Reader::line(const Event &event)
 {
+    if (format_ == QEL_TRACE_STABLE) {
+        stable_.add(event);
+        return "";
+    }
     if (!timeline())
         return format_ == QEL_TRACE_JSON ? render_json(event) : render_text(event, time_);
     if (closed_)
@@ -47,8 +51,12 @@ std::string Reader::line(const Event &event)
     return format_ == QEL_TRACE_HTML ? in_page(out) : out;
 }
 
-std::string Reader::owner_lines(const std::string &lines) const
+std::string Reader::owner_lines(const std::string &lines)
 {
+    if (format_ == QEL_TRACE_STABLE) {
+        stable_.add_lines(lines);
+        return "";
+    }
     if (!timeline() || lines.empty())
         return lines;
     if (closed_)
@@ -75,6 +83,8 @@ std::string Reader::opening(uint32_t pid, const std::string &process)
 
 std::string Reader::closing()
 {
+    if (format_ == QEL_TRACE_STABLE)
+        return stable_.take();
     if (!timeline() || closed_)
         return "";
     closed_ = true;
@@ -121,11 +131,18 @@ void Reader::add(const Record &record, std::string &out)
         event = call_event(&origin, held->second.record, &record);
         timed(event, held->second, &record);
         held_.erase(held);
+    } else if (shown != shown_.end()) {
+        // Its start was written as started: its end decoded with it, so
+        // that it is named and shows its reply, without the arguments
+        // written already.
+        event = call_event(&origin, shown->second.record, &record);
+        event.phase = Event::Resumed;
+        event.args.clear();
+        timed(event, shown->second, &record);
+        shown_.erase(shown);
     } else {
         event = resumed_event(&origin, record);
-        timed(event, shown != shown_.end() ? shown->second : Held{record, seq_++}, &record);
-        if (shown != shown_.end())
-            shown_.erase(shown);
+        timed(event, Held{record, seq_++}, &record);
     }
     write(event, out);
 }

@@ -15,6 +15,7 @@
 #include "trace/event.h"
 #include "trace/filter.h"
 #include "trace/ring.h"
+#include "trace/stable.h"
 #include "trace/stream.h"
 
 namespace qeltrace {
@@ -35,10 +36,12 @@ class Reader {
     std::string line(const Event &event);
     // Lines of the owner's own, whole: as they stand, or on a timeline as
     // instants at this moment.
-    std::string owner_lines(const std::string &lines) const;
+    // In the stable form, both are held until the closing.
+    std::string owner_lines(const std::string &lines);
     // A timeline's start and end, for the format at the time; the end once,
     // the events after it left out (they would make the page unreadable).
-    // Other formats have neither.
+    // The stable form's end is every line it holds. Other formats have
+    // neither.
     std::string opening(uint32_t pid, const std::string &process);
     std::string closing();
     void set_format(uint32_t format, bool time)
@@ -75,6 +78,7 @@ class Reader {
     std::set<uint32_t> named_; // threads whose track is named
     Filter filter_;
     Summary summary_;
+    StableForm stable_;
 };
 
 } // namespace qeltrace

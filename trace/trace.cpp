@@ -37,12 +37,15 @@ struct QelTrace {
         // The sink comes before the reader, which only keeps the ring.
         : ring(settings.records ? settings.records : "",
                settings.capacity ? settings.capacity : 65536,
-               settings.text_limit ? settings.text_limit : QEL_TRACE_TEXT_LIMIT, settings.mode),
+               settings.text_limit                   ? settings.text_limit
+               : settings.format == QEL_TRACE_STABLE ? QEL_TRACE_TEXT_MOST
+                                                     : QEL_TRACE_TEXT_LIMIT,
+               settings.mode),
           sink_(new Sink(handle_of(out), settings.who ? settings.who : "trace")),
           who(settings.who ? settings.who : "trace"),
           reader(ring, settings.format, settings.time != 0),
           records(settings.records ? settings.records : ""), clock(clock_start()),
-          summary(settings.summary != 0), json(settings.format != QEL_TRACE_TEXT),
+          summary(settings.summary != 0), json(qeltrace_format_json(settings.format) != 0),
           flight(settings.mode == QEL_MODE_FLIGHT),
           stream(ring.ok() ? ring.header().text_limit : 0, ring.ok() ? ring.header().chunk_size : 0)
     {
@@ -499,7 +502,7 @@ void qeltrace_redirect(QelTrace *trace, FILE *out, uint32_t format, int time)
     trace->sink_.reset(new Sink(handle_of(out), trace->who));
     trace->reader.set_format(format, time != 0);
     trace->sink().write(trace->reader.opening(GetCurrentProcessId(), trace->who));
-    trace->json = format != QEL_TRACE_TEXT;
+    trace->json = qeltrace_format_json(format) != 0;
     unlock(trace->readLock);
 }
 
@@ -622,8 +625,9 @@ void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uin
 
 int32_t qeltrace_format_named(const char *name)
 {
-    static const char *const kNames[] = {"text", "json", "tef", "html"}; // by QelTraceFormat
-    for (int32_t format = 0; format < 4; ++format)
+    static const char *const kNames[] = {"text", "json", "tef", "html",
+                                         "stable"}; // by QelTraceFormat
+    for (int32_t format = 0; format < 5; ++format)
         if (strcmp(kNames[format], name) == 0)
             return format;
     return -1;
@@ -636,6 +640,11 @@ int32_t qeltrace_mode_named(const char *name)
         if (strcmp(kNames[mode], name) == 0)
             return mode;
     return -1;
+}
+
+int qeltrace_format_json(uint32_t format)
+{
+    return format != QEL_TRACE_TEXT && format != QEL_TRACE_STABLE;
 }
 
 int32_t qeltrace_entry_index(const char *name)

@@ -19,23 +19,32 @@ extern "C" {
 typedef struct QelTrace QelTrace;
 
 /* TEF: the Trace Event Format's JSON array, for trace viewers; HTML: a page
- * that draws the same timeline by itself. */
+ * that draws the same timeline by itself; STABLE: the text lines in the
+ * form a run gives every time, for golden traces (trace/stable.h). */
 enum QelTraceFormat {
     QEL_TRACE_TEXT = 0,
     QEL_TRACE_JSON = 1,
     QEL_TRACE_TEF = 2,
-    QEL_TRACE_HTML = 3
+    QEL_TRACE_HTML = 3,
+    QEL_TRACE_STABLE = 4
 };
 
-/* The format named `name` ("text", "json", "tef", "html"), or -1. */
+/* The format named `name` ("text", "json", "tef", "html", "stable"), or -1. */
 int32_t qeltrace_format_named(const char *name);
+/* Whether a trace in `format` writes its owner's lines and its summary as
+ * JSON: in every format but the text and the stable form. */
+int qeltrace_format_json(uint32_t format);
 
 #define QEL_TRACE_TEXT_LIMIT 64u /* bytes of a string shown, by default */
+/* The most bytes of a string a trace keeps: the stable form's default, so
+ * that a golden trace compares texts whole. */
+#define QEL_TRACE_TEXT_MOST 4096u
 
 typedef struct QelTraceSettings {
     uint32_t format;     /* QelTraceFormat */
     uint32_t time;       /* non-zero: text lines show timestamps and durations */
-    uint32_t text_limit; /* bytes of a string kept; 0: QEL_TRACE_TEXT_LIMIT */
+    uint32_t text_limit; /* bytes of a string kept; 0: QEL_TRACE_TEXT_LIMIT (the stable
+                            form: QEL_TRACE_TEXT_MOST) */
     uint32_t capacity;   /* records of the usual size the ring holds; 0: 65536 */
     const char *records; /* the records file (ring and stream), kept after a crash;
                             null: the ring in memory, the stream in a file that goes */

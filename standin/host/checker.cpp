@@ -10,6 +10,7 @@
 #include <set>
 
 #include "standin/host/call_view.h"
+#include "standin/host/inject.h"
 #include "standin/host/runner.h"
 #include "standin/host/services.h"
 #include "standin/host/thread_starts.h"
@@ -225,9 +226,12 @@ int answer_call(const StandinCall &call, StandinReply &reply)
     return serve(call, origin, reply.value) ? 1 : 0;
 }
 
+// The call is checked and takes its answer as the script says; an
+// injected error then stands in for that answer.
 int on_call(const StandinCall *call, StandinReply *reply)
 {
-    return answer_call(*call, *reply);
+    const int answered = answer_call(*call, *reply);
+    return injected(*call, *reply) ? 1 : answered;
 }
 
 void on_done(const StandinCall *)

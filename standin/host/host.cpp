@@ -27,11 +27,13 @@
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
 #include "standin/host/files.h"
+#include "standin/host/inject.h"
 #include "standin/host/options.h"
 #include "standin/host/replay.h"
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "standin/host/services.h"
+#include "standin/host/sweep.h"
 #include "standin/host/thread_starts.h"
 #include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
@@ -258,6 +260,12 @@ int main(int argc, char **argv)
         return usage_fault("--timeout " + options.timeout +
                            ": not a number of seconds from 1 to 86400");
 
+    qelhost::Injection injection;
+    if (!options.inject.empty() && !qelhost::read_injection(options.inject, injection, error))
+        return usage_fault("--inject " + options.inject + ": " + error);
+    if (options.injectEach)
+        return qelhost::sweep(options);
+
     if (!options.toScript.empty()) {
         std::string text;
         if (!replay_script(options.toScript, text))
@@ -307,8 +315,10 @@ int main(int argc, char **argv)
         standin_trace_names(options.names.c_str(), why, sizeof why); // read above
     if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
         return usage_fault("--trace " + options.filter + ": " + why);
-    qelhost::report_to(out, options.traceFormat != QEL_TRACE_TEXT);
+    qelhost::report_to(out, qeltrace_format_json(options.traceFormat) != 0);
     qelhost::start_checks(script, options.strict);
+    if (!options.inject.empty())
+        qelhost::inject(injection);
     qelhost::watch_faults();
     std::vector<qelhost::Task> tasks;
     if (const int status = load_modules(options, tasks))

@@ -8,10 +8,10 @@ namespace qelhost {
 
 const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
-    "               [--json | --format=json|text|tef|html]\n"
+    "               [--json | --format=json|text|tef|html|stable]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
     "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
-    "               MODULE.dll...\n"
+    "               [--inject MODULE:N=CODE | --inject-each [CODE...]] MODULE.dll...\n"
     "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
     "       qelhost --to-script TRACE\n"
     "       qelhost --layout N|all [--names FILE]\n"
@@ -44,7 +44,7 @@ const Valued kValued[] = {
     {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
     {"--decode", nullptr, &Options::decode},     {"--trace", nullptr, &Options::filter},
     {"--names", nullptr, &Options::names},       {"--format", nullptr, &Options::format},
-    {"--timeout", nullptr, &Options::timeout},
+    {"--timeout", nullptr, &Options::timeout},   {"--inject", nullptr, &Options::inject},
 };
 
 struct Joined {
@@ -74,7 +74,7 @@ bool read_format(Options &options, std::string &error)
         options.traceFormat = static_cast<unsigned>(format);
         return true;
     }
-    error = "--format " + options.format + ": not json, text, tef or html";
+    error = "--format " + options.format + ": not json, text, tef, html or stable";
     return false;
 }
 
@@ -143,11 +143,28 @@ bool read_one(int argc, char **argv, int &i, Options &options, bool &known, std:
     return true;
 }
 
+// A word that --inject-each takes as one of its codes: a number.
+bool is_code(const char *arg)
+{
+    const char *digits = arg[0] == '-' ? arg + 1 : arg;
+    return digits[0] >= '0' && digits[0] <= '9';
+}
+
 } // namespace
 
 bool read_options(int argc, char **argv, Options &options, std::string &error)
 {
     for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--inject-each") == 0) {
+            if (options.injectEach) {
+                error = "--inject-each given twice";
+                return false;
+            }
+            options.injectEach = true;
+            while (i + 1 < argc && is_code(argv[i + 1]))
+                options.injectCodes.push_back(argv[++i]);
+            continue;
+        }
         bool known = false;
         if (!read_one(argc, argv, i, options, known, error))
             return false;
@@ -171,6 +188,18 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
         error = "--decode shows a trace's records and runs nothing: give it no module";
     else if (!options.toScript.empty() && !options.modules.empty())
         error = "--to-script writes a script and runs nothing: give it no module";
+    else if (options.injectEach && !options.inject.empty())
+        error = "--inject and --inject-each exclude each other";
+    else if ((options.injectEach || !options.inject.empty()) &&
+             (!options.layout.empty() || !options.decode.empty() || !options.toScript.empty()))
+        error = "--inject and --inject-each answer the calls of a run: not with --layout, "
+                "--decode or --to-script, which run nothing";
+    else if (options.injectEach &&
+             (options.time || options.summary || !options.filter.empty() ||
+              !options.stringLimit.empty() || options.traceFormat > QEL_TRACE_JSON))
+        error = "--inject-each writes a table of its runs as text or JSON, not a trace: "
+                "--time, --summary, --trace, --string-limit and --format tef or html are not "
+                "for it";
     else if (!options.replay.empty() && !options.script.empty())
         error = "--replay and --script exclude each other";
     else if (options.layout.empty() && options.toScript.empty() && options.decode.empty() &&

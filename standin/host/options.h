@@ -16,7 +16,7 @@ struct Options {
     std::string toScript;     // "" : none; a trace to make a script of
     std::string output;       // "" : standard output
     bool json = false;        // as --format=json
-    std::string format;       // "" : text; json, text, tef or html
+    std::string format;       // "" : text; json, text, tef, html or stable
     unsigned traceFormat = 0; // of the two: a QelTraceFormat
     bool strict = false;
     bool time = false;       // text trace lines with timestamps and durations
@@ -30,6 +30,9 @@ struct Options {
     std::string kernel; // "" : the full stand-in beside the host
     std::string layout; // "" : none; a call number or "all"
     bool help = false;
+    std::string inject;                   // "" : none; MODULE:N=CODE, one call answered CODE
+    bool injectEach = false;              // a sweep: each kernel call answered with an error
+    std::vector<std::string> injectCodes; // the sweep's codes, as given
     std::vector<std::string> modules;
 };
 

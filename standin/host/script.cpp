@@ -486,4 +486,15 @@ bool read_call_number(const std::string &text, int32_t &call, std::string &error
     }
 }
 
+bool read_code(const std::string &text, int32_t &code, std::string &error)
+{
+    try {
+        code = code_of(text);
+        return true;
+    } catch (const Fault &fault) {
+        error = fault.message;
+        return false;
+    }
+}
+
 } // namespace qelhost

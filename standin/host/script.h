@@ -72,6 +72,14 @@ struct EntryReturn {
     int32_t value;
 };
 
+// A comment line of a script written from this model, before expectation
+// `before` of its part (at the end when there are none after it); the
+// reader skips comments and keeps none.
+struct Comment {
+    size_t before;
+    std::string text;
+};
+
 // The lines before the first `module` line (module "") or after one.
 struct Part {
     std::string module;
@@ -81,6 +89,7 @@ struct Part {
     Line default_line;
     int32_t default_code = 0;
     std::vector<EntryReturn> returns;
+    std::vector<Comment> comments; // written only, in the order written
 };
 
 struct Script {
@@ -93,9 +102,22 @@ struct Script {
 bool read_script(const std::string &file, const std::string &text, Script &script,
                  std::string &error);
 
+// The line of `expect` as read_script reads it back: the call, its
+// arguments and its reply by the names the trace gives them.
+std::string expectation_text(const Expectation &expect);
+
+// The text of a script of expectations and comments (what a recorded run
+// becomes), `heading` its first comment lines: read_script reads it back
+// as `script`, but for the comments.
+std::string write_script(const Script &script, const std::vector<std::string> &heading);
+
 // A call number as the script reads it, of a call the catalog has; on a
 // fault returns false with the reason in `error`.
 bool read_call_number(const std::string &text, int32_t &call, std::string &error);
+
+// A result code as the script reads it (a 32-bit word); on a fault returns
+// false with the reason in `error`.
+bool read_code(const std::string &text, int32_t &code, std::string &error);
 
 } // namespace qelhost
 

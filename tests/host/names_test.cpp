@@ -297,4 +297,23 @@ TEST(TeamNames, FiltersTakeEveryNameOfACall)
     }
 }
 
+// A run traced with the team's names becomes a script in those names that
+// replays the task, given the same names file, every text kept.
+TEST(TeamNames, ARecordingWithTheTeamsNamesReplays)
+{
+    const TempFile names(kTeamNames);
+    const std::string example = program_folder() + "scripts\\mytask.script";
+    const HostRun recorded =
+        run_host({"--json", "--names", names.path(), "--script", example, task("mytask_a.dll")});
+    ASSERT_EQ(recorded.status, 0u) << recorded.err;
+    const TempFile trace(recorded.out);
+    const HostRun script = run_host({"--names", names.path(), "--to-script", trace.path()});
+    EXPECT_EQ(script.status, 0u) << script.err;
+    EXPECT_THAT(script.out, testing::HasSubstr("\nexpect make_mailbox label=\"MyMbx\" x1=8 "
+                                               "mailbox=* -> 0 mailbox={17, 34, 51}\n"));
+    const HostRun replayed = run_host(
+        {"--strict", "--names", names.path(), "--replay", trace.path(), task("mytask_a.dll")});
+    EXPECT_EQ(replayed.status, 0u) << replayed.err << replayed.out;
+}
+
 } // namespace

@@ -47,11 +47,18 @@ struct ScriptCase {
 
 class ToScript : public testing::TestWithParam<ScriptCase> {};
 
+// The team's names that the cases labelled team_... were recorded with.
+const char kTeamNames[] = "7 receive id=mailbox x1=timeout r1=message\n"
+                          "2 make_mailbox name=label idOut=mailbox\n"
+                          "code 0 done\n";
+
 TEST_P(ToScript, MakesEachRecordedCallAnExpectation)
 {
     const ScriptCase &c = GetParam();
     const std::string trace = trace_file(c.trace);
-    const HostRun run = run_host({"--to-script", trace});
+    const std::string names =
+        trace_file(std::string(c.label).rfind("team_", 0) == 0 ? kTeamNames : "");
+    const HostRun run = run_host({"--names", names, "--to-script", trace});
     DeleteFileA(trace.c_str());
     EXPECT_EQ(run.status, 0u) << run.err;
     EXPECT_THAT(run.out, testing::StartsWith("# The run recorded in " + trace + ", replayed"));
@@ -61,7 +68,9 @@ TEST_P(ToScript, MakesEachRecordedCallAnExpectation)
     else
         EXPECT_EQ(run.err, "");
     // The host reads the script it wrote.
-    const HostRun read = run_host({"--no-kernel", task("forty_seven.dll")}, &run.out);
+    const HostRun read =
+        run_host({"--names", names, "--no-kernel", task("forty_seven.dll")}, &run.out);
+    DeleteFileA(names.c_str());
     EXPECT_NE(read.status, 2u) << read.err;
 }
 
@@ -73,7 +82,7 @@ const ScriptCase kScriptCases[] = {
 )",
      R"(module t.dll
 expect kcall_2 name="Box" x1=8 idOut=* -> 0 idOut={17, 34, 51}
-expect kcall_0 name=null x1=1 x2=4294967295 x3=0 x4=0 idOut=0x00000000 x5=-3 -> -18 idOut={0, 0, 0}
+expect kcall_0 name=null x1=1 x2=-1 x3=0 x4=0 idOut=0x00000000 x5=-3 -> -18 idOut={0, 0, 0}
 expect kcall_79 r1=* -> 488 r1[0]=5 r1[1]=6 reply@20=9
 )",
      ""},
@@ -94,7 +103,7 @@ expect internal_malloc size=256 -> *
 expect internal_free block=* -> *
 expect internal_pamzalg size=5000 x2=0 x3=0 -> *
 expect internal_mktime record=* -> *
-expect internal_statusfp -> 4294967295
+expect internal_statusfp -> 0xffffffff
 expect internal_OutputDebugString text="say \"0x010afe54\"\\ \x01\xe9\x0a" -> 0
 )",
      ""},
@@ -138,14 +147,23 @@ expect kcall_5 id={0, 0, 0} -> 0
 # kcall_6 never returned: not replayed
 )",
      ":4: kcall_6 never returned: not replayed"},
-    // What the trace could not show as it was is matched by any value.
-    {"cut_and_unreadable",
-     R"({"event":"service","thread":7,"module":"a.dll","name":"internal_OutputDebugString","args":{"text":"a long te"},"result":0,"cut":["text"]}
-{"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"table":"0x00000000","caller":"0x00000010"},"result":0,"unreadable":["caller"]}
+    // A text the trace could not read is matched by any value.
+    {"unreadable",
+     R"({"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"table":"0x00000000","caller":"0x00000010"},"result":0,"unreadable":["caller"]}
 )",
      R"(module a.dll
-expect internal_OutputDebugString text=* -> 0
 expect BKFMivoIntrEnable table=0x00000000 caller=* -> 0
+)",
+     ""},
+    // A call made with the team's names, read by the same names: its text
+    // kept, its arguments and replies by the team's names.
+    {"team_names",
+     R"({"event":"kcall","thread":7,"module":"t.dll","call":2,"name":"make_mailbox","args":{"label":"MyMbx","x1":8,"mailbox":"0x010afe5c"},"result":0,"code":"done","reply":{"mailbox":[17,34,51]},"copied":["mailbox"]}
+{"event":"kcall","thread":7,"module":"t.dll","call":7,"name":"receive","args":{"mailbox":[17,34,51],"timeout":100,"message":"0x010afe54"},"result":0,"code":"done","reply":{"message":42},"copied":["message"]}
+)",
+     R"(module t.dll
+expect make_mailbox label="MyMbx" x1=8 mailbox=* -> 0 mailbox={17, 34, 51}
+expect receive mailbox={17, 34, 51} timeout=100 message=* -> 0 message=42
 )",
      ""},
     {"a_block_shown_raw",
@@ -215,6 +233,25 @@ const RefusedCase kRefusedCases[] = {
     {"number_beyond_a_word",
      R"({"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"x1":4294967296},"result":0,"reply":{},"copied":[]})",
      ":1: a number no 32-bit word holds: 4294967296"},
+    // A text cut at the trace's limit: any pattern of it would pass a
+    // changed text.
+    {"a_text_cut",
+     R"({"event":"service","thread":7,"module":"a.dll","name":"internal_OutputDebugString","args":{"text":"a long te"},"result":0,"cut":["text"]})",
+     ":1: the trace holds the first 9 bytes of internal_OutputDebugString's text only, cut at "
+     "its string limit: a script of it would pass any text that starts so; record the run "
+     "with a larger --string-limit (through the proxy, QEL_TRACE_STRINGS)"},
+    // A call the trace names by a team's name that no names file gives.
+    {"team_name_without_names",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"start_task","args":{"task":[0,0,0]},"result":0,"reply":{},"copied":[]})",
+     ":1: the trace names call 5 start_task: give --to-script the names file the trace was "
+     "made with (--names FILE)"},
+    // What the script would refuse is refused at the trace's line.
+    {"an_argument_the_entry_lacks",
+     R"({"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"x1":5},"result":0})",
+     ":1: BKFMivoIntrEnable has no argument named 'x1'"},
+    {"a_number_with_a_fraction",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"x1":100.9},"result":0,"reply":{},"copied":[]})",
+     ":1: a number with a fraction where the trace writes a word: 100.900000"},
     {"unknown_entry",
      R"({"event":"service","thread":7,"module":"a.dll","name":"internal_nothing","args":{},"result":0})",
      ":1: no stand-in entry named \"internal_nothing\""},

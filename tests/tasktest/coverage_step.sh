@@ -13,7 +13,7 @@ tools="$KIT/share/qelbind/cmake"
 
 # The marked lines' counts in the Cobertura report $1.
 marked_lines() {
-  for source in src/branches.c src/mailbox.c; do
+  for source in src/branches.c src/mailbox.c src/guard.c; do
     grep -n '/\* the .* line \*/' "$project/$source" | while IFS=: read -r number _; do
       hits=$(grep -o "filename=\"$source\".*" "$1" | grep -o "<line number=\"$number\" hits=\"[0-9]*\"" |
              head -n 1 | sed 's/.*hits="\([0-9]*\)"/\1/')

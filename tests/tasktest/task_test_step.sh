@@ -49,11 +49,15 @@ configure)
   ;;
 passes)
   # Two tasks at once, several times: their lines interleave as they may.
-  run '^(mytask|counter|two_tasks)$' --output-on-failure --repeat until-fail:3
+  run '^(mytask|counter|two_tasks|long_text)$' --output-on-failure --repeat until-fail:3
   test $status -eq 0
   ;;
 changed)
   run '^counter_changed$' --output-on-failure
+  test $status -ne 0
+  ;;
+text-changed)
+  run '^long_text_changed$' --output-on-failure
   test $status -ne 0
   ;;
 fails)
