@@ -9,8 +9,8 @@
 // calls from one thread and shared by eight, as fast as they go, in
 // lossless mode: each call counted in the trace, the wall time per call
 // beside the untraced run's, and the records the tracer's thread moved a
-// second. Last, qelhost --decode of the records file they leave: records
-// a second and the decoder's peak memory. Run: tools/bench.
+// second. Last, the decoder (qelhost --decode) on the records file they
+// leave: records a second and the memory it takes. Run: tools/bench.
 #include <windows.h>
 
 #include <psapi.h>
@@ -24,6 +24,7 @@
 #include "bench/measure.h"
 #include "hostbind/hostbind.h"
 #include "trace/record.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -216,46 +217,39 @@ bool sustained(const std::string &trace, uint32_t threads, double untraced)
     return shown == total && records / moved >= 4e6;
 }
 
-// qelhost --decode of a copy of the records file: records a second and the
-// decoder's peak memory.
-void decode_rate(const std::string &folder, const std::string &records)
+size_t peak_memory()
+{
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return memory.PeakWorkingSetSize;
+}
+
+// The decoder (qelhost --decode), here, on a copy of the records file, as
+// text to a file: records a second, this process's peak memory after it,
+// and how far the decoder raised it.
+void decode_rate(const std::string &records)
 {
     const std::string copy = records + ".copy";
+    const std::string out = records + ".decoded";
     settle(0);
     if (!CopyFileA(records.c_str(), copy.c_str(), FALSE))
         return;
-    const std::string out = records + ".decoded";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE sink = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = sink;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::string command = "\"" + folder + "qelhost.exe\" --decode \"" + copy + "\"";
-    const double start = now_s();
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        CloseHandle(sink);
+    FILE *text = fopen(out.c_str(), "wb");
+    if (text == nullptr)
         return;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const size_t before = peak_memory();
+    const double start = now_s();
+    qeltrace_decode(copy.c_str(), text, QEL_TRACE_TEXT, 0);
     const double seconds = now_s() - start;
-    PROCESS_MEMORY_COUNTERS memory = {};
-    memory.cb = sizeof memory;
-    GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    CloseHandle(sink);
-    const uint64_t calls = calls_shown(out, 0);
-    printf("%-26s %.2f million records a second (%llu calls, %.0f MB of records)  peak %.0f MB  "
-           "target >= 1  %s\n",
-           "qelhost --decode, text", 2.0 * static_cast<double>(calls) / seconds / 1e6,
-           static_cast<unsigned long long>(calls), static_cast<double>(size_of(copy)) / 1e6,
-           static_cast<double>(memory.PeakPagefileUsage) / 1e6,
-           2.0 * static_cast<double>(calls) / seconds >= 1e6 ? "met" : "MISSED");
+    const size_t after = peak_memory();
+    fclose(text);
+    const double records2 = 2.0 * static_cast<double>(calls_shown(out, 0));
+    printf("%-26s %.2f million records a second (%.0f million, %.0f MB of records)  peak memory "
+           "%.0f MB, +%.0f MB  target >= 1  %s\n",
+           "decoded as text", records2 / seconds / 1e6, records2 / 1e6,
+           static_cast<double>(size_of(copy)) / 1e6, static_cast<double>(after) / 1e6,
+           static_cast<double>(after - before) / 1e6, records2 / seconds >= 1e6 ? "met" : "MISSED");
     DeleteFileA(copy.c_str());
     DeleteFileA(out.c_str());
 }
@@ -318,7 +312,7 @@ int main()
     const double untracedEight = wall_ns_per_call(8, 1000000, 1);
     const bool sustainedMet =
         sustained(trace, 1, untracedOne) && sustained(trace, 8, untracedEight);
-    decode_rate(folder, trace + ".records");
+    decode_rate(trace + ".records");
     settle(0);
     DeleteFileA(trace.c_str());
     return floorMet && met && spreadMet && sustainedMet ? 0 : 1;
