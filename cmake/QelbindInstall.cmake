@@ -40,6 +40,22 @@ install(FILES
   trace/traced_entries.h
   DESTINATION lib/cmake/qelbind)
 
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindManPages.cmake)
+
+# bash completion of the host's options, from its option table; under the
+# names it is typed by, for bash-completion to find it by the command's.
+set(table ${PROJECT_SOURCE_DIR}/standin/host/option_table.inc)
+set(completion ${kit}/completion/qelhost)
+add_custom_command(OUTPUT ${completion}
+  COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DOUT=${completion}
+          -P ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
+  DEPENDS ${table} ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
+  COMMENT "Making the bash completion of qelhost")
+add_custom_target(qelhost_completion ALL DEPENDS ${completion})
+foreach(command qelhost qelhost.exe wine-run)
+  install(FILES ${completion} DESTINATION share/bash-completion/completions RENAME ${command})
+endforeach()
+
 configure_file(cmake/qelbind.pc.in ${kit}/qelbind.pc @ONLY)
 install(FILES ${kit}/qelbind.pc DESTINATION lib/pkgconfig)
 
@@ -47,7 +63,8 @@ install(FILES ${kit}/qelbind.pc DESTINATION lib/pkgconfig)
 # the source tree.
 install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
   cmake/toolchain-common.cmake DESTINATION share/qelbind/cmake)
-install(PROGRAMS tools/wine-run tools/task-module DESTINATION share/qelbind/tools)
+install(PROGRAMS tools/wine-run tools/wine-up tools/wine-down tools/task-module
+  DESTINATION share/qelbind/tools)
 install(FILES tools/wine-env DESTINATION share/qelbind/tools)
 install(FILES cmake/task-module.mk DESTINATION share/qelbind/make)
 
@@ -60,4 +77,31 @@ install(FILES examples/mytask/CMakeLists.txt examples/mytask/Makefile examples/m
   examples/mytask/mytask.script DESTINATION share/qelbind/examples/mytask)
 install(FILES examples/pump/CMakeLists.txt examples/pump/Makefile examples/pump/pump.cpp
   examples/pump/pump.script DESTINATION share/qelbind/examples/pump)
+# Each template's presets and CI job, the same for both.
+foreach(template mytask pump)
+  install(FILES examples/CMakePresets.json DESTINATION share/qelbind/examples/${template})
+  install(PROGRAMS examples/ci-job.sh DESTINATION share/qelbind/examples/${template})
+endforeach()
 install(FILES examples/kerneltrace/CMakeLists.txt DESTINATION share/qelbind/examples/kerneltrace)
+
+# The kit as packages: `cpack` in the build folder makes
+# qelbind-<version>.tar.gz (the install tree, unpacked anywhere) and
+# qelbind_<version>_all.deb (in /opt/qelbind, with the Debian packages the
+# kit runs on as its dependencies).
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_PACKAGE_NAME qelbind)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME qelbind-${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kit for building and testing simulator task modules (32-bit Windows DLLs)")
+set(CPACK_PACKAGE_CONTACT "qelbind maintainers")
+# (The archive holds the tree as installed; the Debian package puts it in
+# /opt/qelbind, set for that generator alone by the file below.)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/QelbindCPackGenerators.cmake)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "cmake (>= 3.25), gcc-mingw-w64-i686-posix, g++-mingw-w64-i686-posix, binutils-mingw-w64-i686, wine, wine32, make, pkg-config")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ninja-build, clang, lld, llvm, man-db")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gcovr")
+include(CPack)

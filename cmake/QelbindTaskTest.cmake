@@ -1,11 +1,12 @@
 # qelbind_add_task_test(<name> MODULES <target or file>... SCRIPT <file>
-#                       [EXPECT <golden trace>] [STRICT] [INJECT [<code>...]]
-#                       [ARGS <host argument>...])
+#                       [EXPECT <golden trace>] [STRICT] [RESULT <code>] [INJECT [<code>...]]
+#                       [TIMEOUT <seconds>] [LABELS <label>...] [ARGS <host argument>...])
 #
 # Adds the test <name>: the kit's host, qelhost.exe, run under the
 # toolchain's emulator (Wine) with the modules, answered from SCRIPT (with
 # --strict under STRICT, and ARGS given to the host as well). The test fails
-# when the host does, with the host's own report. With EXPECT, the run's
+# when the host does, with the host's own report; with RESULT, it passes
+# when every task returned <code> instead of 0. With EXPECT, the run's
 # trace is also compared with the golden trace in a form that stays the same
 # from run to run (see QelbindTraceCompare.cmake), and a difference fails the
 # test with a unified diff. With QELBIND_UPDATE_GOLDEN=1 in the environment
@@ -14,11 +15,19 @@
 # nothing, and says which file it wrote. With INJECT, the test is the
 # host's sweep of error answers (--inject-each with the codes), which fails
 # when an injected run faults, hangs or leaks, its table in the output.
+#
+# A run is stopped after TIMEOUT seconds (QELBIND_TASK_TEST_TIMEOUT, 60
+# unless set) by the host's --timeout, its trace up to then shown with the
+# call the task was in; under INJECT, each injected run. Every task test has the label
+# qelbind and the LABELS given. Wine is started once for the test run, by
+# a fixture the first call adds (the tests qelbind_wine_up and
+# qelbind_wine_down), unless QELBIND_WINE_FIXTURE names the project's own.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindArguments.cmake)
 
 function(qelbind_add_task_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT" "MODULES;ARGS;INJECT")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT;RESULT;TIMEOUT"
+    "MODULES;ARGS;LABELS;INJECT")
   # INJECT alone is the sweep with the host's own choice of codes.
   set(inject OFF)
   if(DEFINED T_INJECT OR "INJECT" IN_LIST T_KEYWORDS_MISSING_VALUES)
@@ -60,12 +69,24 @@ function(qelbind_add_task_test name)
   if(T_EXPECT AND "--json" IN_LIST T_ARGS)
     list(APPEND faults "ARGS: --json with EXPECT: the golden trace is the text trace")
   endif()
+  if(DEFINED T_RESULT AND NOT T_RESULT MATCHES "^-?[0-9]+$")
+    list(APPEND faults "RESULT must be a task's result, a decimal number (got '${T_RESULT}')")
+  endif()
+  set(timeout ${QELBIND_TASK_TEST_TIMEOUT})
+  if(DEFINED T_TIMEOUT)
+    set(timeout ${T_TIMEOUT})
+  elseif(NOT timeout)
+    set(timeout 60)
+  endif()
+  if(NOT timeout MATCHES "^[1-9][0-9]*$")
+    list(APPEND faults "TIMEOUT must be a whole number of seconds (got '${timeout}')")
+  endif()
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND faults "no emulator to run the host under: configure with the kit's toolchain file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
   endif()
   qelbind_stop_on_faults("qelbind_add_task_test(${name})" "qelbind_add_task_test(<name> MODULES \
-<target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [INJECT [<code>...]] \
-[ARGS <host argument>...])"
+<target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [RESULT <code>] \
+[INJECT [<code>...]] [TIMEOUT <seconds>] [LABELS <label>...] [ARGS <host argument>...])"
     ${faults})
 
   set(host $<TARGET_FILE:qelbind::qelhost>)
@@ -77,6 +98,9 @@ function(qelbind_add_task_test name)
   if(T_STRICT)
     list(APPEND host_args --strict)
   endif()
+  if(NOT "--timeout" IN_LIST T_ARGS)
+    list(APPEND host_args --timeout ${timeout})
+  endif()
   if(inject)
     list(APPEND host_args --inject-each ${T_INJECT})
   endif()
@@ -86,7 +110,8 @@ function(qelbind_add_task_test name)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/qelbind_task_tests)
   set(params ${folder}/${name}$<$<BOOL:$<CONFIG>>:-$<CONFIG>>.cmake)
   set(content "")
-  foreach(var name host modules host_args golden)
+  set(result "${T_RESULT}")
+  foreach(var name host modules host_args golden result timeout inject)
     string(APPEND content "set(${var} [==[${${var}}]==])\n")
   endforeach()
   string(APPEND content "set(emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])\n")
@@ -96,5 +121,44 @@ function(qelbind_add_task_test name)
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DPARAMS=${params}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QelbindRunTaskTest.cmake)
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "qelbind: golden trace rewritten")
+  # The run ends itself at its timeout with what the task was doing; ctest's
+  # own, a little later, is for a run that cannot even do that. A failure is
+  # told by its last line, without a CMake call stack into the kit.
+  qelbind_wine_fixture(fixture)
+  set(labels qelbind ${T_LABELS})
+  math(EXPR ctest_timeout "${timeout} + 30")
+  if(inject)
+    set(ctest_timeout 1500) # a run for each call and code, each bounded by TIMEOUT
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    SKIP_REGULAR_EXPRESSION "qelbind: golden trace rewritten"
+    FAIL_REGULAR_EXPRESSION "qelbind: task test [^\n]* failed"
+    TIMEOUT ${ctest_timeout} LABELS "${labels}" FIXTURES_REQUIRED "${fixture}")
+endfunction()
+
+# qelbind_wine_fixture(<out var>): the name of the fixture that starts Wine
+# once for the test run, added with the first task test: the wine-up and
+# wine-down beside the kit's Wine runner. A server already running in the
+# prefix is used and left running. Empty when the emulator is another.
+function(qelbind_wine_fixture out)
+  if(DEFINED QELBIND_WINE_FIXTURE)
+    set(${out} "${QELBIND_WINE_FIXTURE}" PARENT_SCOPE)
+    return()
+  endif()
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 runner)
+  get_filename_component(tools ${runner} DIRECTORY)
+  if(NOT EXISTS ${tools}/wine-up OR NOT EXISTS ${tools}/wine-down)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  get_property(added GLOBAL PROPERTY qelbind_wine_fixture_added)
+  if(NOT added)
+    set_property(GLOBAL PROPERTY qelbind_wine_fixture_added TRUE)
+    set(stamp ${CMAKE_BINARY_DIR}/qelbind-wine-started)
+    add_test(NAME qelbind_wine_up COMMAND ${tools}/wine-up ${stamp})
+    add_test(NAME qelbind_wine_down COMMAND ${tools}/wine-down ${stamp})
+    set_tests_properties(qelbind_wine_up PROPERTIES FIXTURES_SETUP qelbind_wine LABELS qelbind)
+    set_tests_properties(qelbind_wine_down PROPERTIES FIXTURES_CLEANUP qelbind_wine LABELS qelbind)
+  endif()
+  set(${out} qelbind_wine PARENT_SCOPE)
 endfunction()

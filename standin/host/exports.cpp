@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "standin/host/export_table.h"
+#include "standin/host/system_error.h"
 
 namespace qelhost {
 
@@ -43,8 +44,8 @@ bool is_code(Export entry, std::string &error)
         if (handle == nullptr)
             handle = LoadLibraryA(module.c_str());
         if (handle == nullptr) {
-            error = via + ", but " + shown(module) + " cannot be loaded (error " +
-                    std::to_string(GetLastError()) + ")";
+            error = via + ", but " + shown(module) +
+                    " cannot be loaded: " + system_error(GetLastError());
             return false;
         }
         std::vector<Export> exports;
@@ -76,9 +77,8 @@ bool runnable(HMODULE module, const Export &entry, Task &task, std::string &erro
         reinterpret_cast<void *>(GetProcAddress(module, entry.name.c_str())));
     if (task.entry == nullptr) {
         error = "lists " + shown(entry.name) +
-                " in its export table, but the loader does not "
-                "find it there (error " +
-                std::to_string(GetLastError()) + ")";
+                " in its export table, but the loader does not find it there: " +
+                system_error(GetLastError());
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "standin/host/system_error.h"
+
 namespace qelhost {
 
 namespace {
@@ -72,7 +74,7 @@ bool read_file(const std::string &path, uint64_t limit, std::string &text, std::
         const DWORD code = GetLastError();
         error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
                     ? "no such file"
-                    : "cannot be opened (error " + std::to_string(code) + ")";
+                    : "cannot be opened: " + system_error(code);
         return false;
     }
     if (GetFileType(file.handle) != FILE_TYPE_DISK) {

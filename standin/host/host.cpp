@@ -34,6 +34,7 @@
 #include "standin/host/script.h"
 #include "standin/host/services.h"
 #include "standin/host/sweep.h"
+#include "standin/host/system_error.h"
 #include "standin/host/thread_starts.h"
 #include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
@@ -154,7 +155,7 @@ std::string base_name(const std::string &path)
 // The kernel library, refused unless it is one the task module can use.
 int load_kernel(const qelhost::Options &options)
 {
-    if (!options.withKernel) {
+    if (options.noKernel) {
         fprintf(stderr, "qelhost: no kernel library\n");
         return kAllZero;
     }
@@ -215,8 +216,8 @@ FILE *open_output(const std::string &path)
         return stdout;
     FILE *out = fopen(qelhost::file_path(path).c_str(), "wb");
     if (out == nullptr)
-        fprintf(stderr, "qelhost: cannot write the trace to %s (error %lu)\n", path.c_str(),
-                GetLastError());
+        fprintf(stderr, "qelhost: cannot write the trace to %s: %s\n", path.c_str(),
+                qelhost::system_error(GetLastError()).c_str());
     return out;
 }
 
@@ -235,7 +236,11 @@ int main(int argc, char **argv)
     if (!qelhost::read_options(argc, argv, options, error))
         return usage_fault(error);
     if (options.help) {
-        printf("%s", qelhost::kUsage);
+        qelhost::print_help(stdout);
+        return kAllZero;
+    }
+    if (options.version) {
+        printf("qelhost %s\n", QELHOST_VERSION);
         return kAllZero;
     }
     char why[256];
@@ -299,7 +304,8 @@ int main(int argc, char **argv)
         return kUsageFault;
 
     if (timeout != 0 && !qelhost::start_timeout(timeout)) {
-        fprintf(stderr, "qelhost: cannot start the timeout's thread (error %lu)\n", GetLastError());
+        fprintf(stderr, "qelhost: cannot start the timeout's thread: %s\n",
+                qelhost::system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     // The stand-in common libraries, where the module looks for them by name.
@@ -309,6 +315,12 @@ int main(int argc, char **argv)
     // The trace and the script are in place before the modules load, for
     // what their DllMain asks.
     standin_set_recording(0); // the trace is the host's record: no journal to grow
+    // A recording (JSON, which --to-script replays) and the stable form
+    // (which golden traces compare) keep texts whole: the display's limit
+    // is for the text and the timelines.
+    if (stringLimit == 0 &&
+        (options.traceFormat == QEL_TRACE_JSON || options.traceFormat == QEL_TRACE_STABLE))
+        stringLimit = QEL_TRACE_TEXT_MOST;
     standin_trace_settings(options.time, stringLimit);
     standin_trace_to(out, static_cast<int>(options.traceFormat));
     if (!options.names.empty())
@@ -325,7 +337,8 @@ int main(int argc, char **argv)
         return status;
 
     if (!qelhost::run_together(tasks)) {
-        fprintf(stderr, "qelhost: cannot start the task threads (error %lu)\n", GetLastError());
+        fprintf(stderr, "qelhost: cannot start the task threads: %s\n",
+                qelhost::system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     const bool checksFailed = qelhost::finish_checks();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "standin/host/files.h"
+#include "standin/host/system_error.h"
 
 namespace qelhost {
 
@@ -72,17 +73,6 @@ std::string missing_import(const Image &image, const IMAGE_DATA_DIRECTORY &impor
     return "";
 }
 
-std::string system_text(DWORD error)
-{
-    char text[256] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   text, sizeof text, nullptr);
-    std::string out = text;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
-        out.pop_back();
-    return "error " + std::to_string(error) + (out.empty() ? "" : ": " + out);
-}
-
 } // namespace
 
 std::string why_not_loaded(const std::string &path, DWORD error)
@@ -121,7 +111,7 @@ std::string why_not_loaded(const std::string &path, DWORD error)
         if (!missing.empty())
             return "it needs " + missing + ", which cannot be found";
     }
-    return system_text(error);
+    return system_error(error);
 }
 
 } // namespace qelhost

@@ -1,5 +1,6 @@
 #include "standin/host/options.h"
 
+#include <getopt.h>
 #include <string.h>
 
 #include "trace/trace.h"
@@ -15,48 +16,92 @@ const char kUsage[] =
     "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
     "       qelhost --to-script TRACE\n"
     "       qelhost --layout N|all [--names FILE]\n"
-    "       qelhost --help\n";
+    "       qelhost --help | --version\n";
 
 namespace {
 
-struct Flag {
+// One option: a flag sets its member, a valued option keeps its value.
+struct Row {
     const char *name;
-    const char *alias;
+    char letter;
+    const char *value; // nullptr: a flag
     bool Options::*flag;
+    std::string Options::*text;
+    const char *help;
 };
 
-struct Valued {
-    const char *name;
-    const char *alias;
-    std::string Options::*value;
+#define QELHOST_FLAG(name, letter, member, help)                                                   \
+    {name, letter, nullptr, &Options::member, nullptr, help},
+#define QELHOST_VALUED(name, letter, value, member, help)                                          \
+    {name, letter, value, nullptr, &Options::member, help},
+const Row kRows[] = {
+#include "standin/host/option_table.inc"
+};
+#undef QELHOST_FLAG
+#undef QELHOST_VALUED
+
+const int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+
+// getopt_long's code for row i: past every character, so that a short
+// letter maps back to its row as well.
+int code_of(int i)
+{
+    return 256 + i;
+}
+
+int row_of(int code)
+{
+    if (code >= 256 && code < 256 + kRowCount)
+        return code - 256;
+    for (int i = 0; i < kRowCount; ++i)
+        if (kRows[i].letter != 0 && kRows[i].letter == code)
+            return i;
+    return -1;
+}
+
+// The long options (ended by a zeroed one) and the short ones, from the rows.
+struct Tables {
+    option longs[sizeof kRows / sizeof kRows[0] + 1] = {};
+    std::string shorts = ":"; // ':' : a missing value is told apart from an unknown option
+    Tables()
+    {
+        for (int i = 0; i < kRowCount; ++i) {
+            longs[i] = {kRows[i].name, kRows[i].value ? required_argument : no_argument, nullptr,
+                        code_of(i)};
+            if (kRows[i].letter != 0) {
+                shorts += kRows[i].letter;
+                if (kRows[i].value)
+                    shorts += ':';
+            }
+        }
+    }
 };
 
-const Flag kFlags[] = {
-    {"--json", nullptr, &Options::json}, {"--strict", nullptr, &Options::strict},
-    {"--time", nullptr, &Options::time}, {"--summary", nullptr, &Options::summary},
-    {"--help", "-h", &Options::help},
-};
+// The long options an abbreviation `given` (after "--", before any '=')
+// may stand for, as "--a, --b".
+std::string candidates(const std::string &given)
+{
+    std::string names;
+    for (const Row &row : kRows)
+        if (strncmp(row.name, given.c_str(), given.size()) == 0)
+            names += (names.empty() ? "--" : ", --") + std::string(row.name);
+    return names;
+}
 
-const Valued kValued[] = {
-    {"--export", nullptr, &Options::exportName}, {"--script", nullptr, &Options::script},
-    {"--replay", nullptr, &Options::replay},     {"--to-script", nullptr, &Options::toScript},
-    {"--kernel", nullptr, &Options::kernel},     {"--layout", nullptr, &Options::layout},
-    {"--output", "-o", &Options::output},        {"--string-limit", nullptr, &Options::stringLimit},
-    {"--decode", nullptr, &Options::decode},     {"--trace", nullptr, &Options::filter},
-    {"--names", nullptr, &Options::names},       {"--format", nullptr, &Options::format},
-    {"--timeout", nullptr, &Options::timeout},   {"--inject", nullptr, &Options::inject},
-};
-
-struct Joined {
-    const char *prefix;
-    std::string Options::*value;
-};
-
-// Valued options also given joined to their value, as --NAME=VALUE.
-const Joined kEquals[] = {
-    {"--trace=", &Options::filter},
-    {"--format=", &Options::format},
-};
+// What getopt_long refused in `arg`: an unknown option, an abbreviation of
+// several, or a value given to a flag.
+std::string refused(const std::string &arg, int row)
+{
+    if (row >= 0 && !kRows[row].value)
+        return std::string("--") + kRows[row].name + " takes no value";
+    if (arg.compare(0, 2, "--") == 0) {
+        const std::string given = arg.substr(2, arg.find('=') - 2);
+        const std::string names = given.empty() ? "" : candidates(given);
+        if (names.find(',') != std::string::npos)
+            return "--" + given + " is ambiguous: " + names;
+    }
+    return "unknown option " + arg;
+}
 
 // The trace's format from --json and --format.
 bool read_format(Options &options, std::string &error)
@@ -78,68 +123,30 @@ bool read_format(Options &options, std::string &error)
     return false;
 }
 
-bool is(const char *arg, const char *name, const char *alias)
+// Row `row` given, with `value` for a valued one: false with the reason
+// when it is given twice or its value is empty.
+bool take(int row, const char *value, Options &options, std::string &error)
 {
-    return strcmp(arg, name) == 0 || (alias && strcmp(arg, alias) == 0);
-}
-
-// One option: false with the reason when it is given twice, or lacks its
-// value; `known` false when `arg` is no option of these.
-bool read_one(int argc, char **argv, int &i, Options &options, bool &known, std::string &error)
-{
-    const char *arg = argv[i];
-    known = true;
-    for (const Joined &equals : kEquals) {
-        const size_t length = strlen(equals.prefix);
-        if (strncmp(arg, equals.prefix, length) != 0)
-            continue;
-        const std::string name(equals.prefix, length - 1);
-        std::string &value = options.*equals.value;
-        if (!value.empty()) {
+    const Row &r = kRows[row];
+    const std::string name = std::string("--") + r.name;
+    if (!r.value) {
+        if (options.*r.flag) {
             error = name + " given twice";
             return false;
         }
-        value = arg + length;
-        if (value.empty()) {
-            error = name + " needs a value";
-            return false;
-        }
+        options.*r.flag = true;
         return true;
     }
-    for (const Flag &flag : kFlags) {
-        if (!is(arg, flag.name, flag.alias))
-            continue;
-        if (options.*flag.flag) {
-            error = std::string(flag.name) + " given twice";
-            return false;
-        }
-        options.*flag.flag = true;
-        return true;
+    std::string &text = options.*r.text;
+    if (value == nullptr || value[0] == '\0') {
+        error = name + " needs a value";
+        return false;
     }
-    if (strcmp(arg, "--no-kernel") == 0) {
-        if (!options.withKernel) {
-            error = "--no-kernel given twice";
-            return false;
-        }
-        options.withKernel = false;
-        return true;
+    if (!text.empty()) {
+        error = name + " given twice";
+        return false;
     }
-    for (const Valued &valued : kValued) {
-        if (!is(arg, valued.name, valued.alias))
-            continue;
-        std::string &value = options.*valued.value;
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-            error = std::string(valued.name) + " needs a value";
-            return false;
-        }
-        if (!value.empty()) {
-            error = std::string(valued.name) + " given twice";
-            return false;
-        }
-        value = argv[++i];
-        return true;
-    }
-    known = false;
+    text = value;
     return true;
 }
 
@@ -150,37 +157,79 @@ bool is_code(const char *arg)
     return digits[0] >= '0' && digits[0] <= '9';
 }
 
+// The command line without the codes that follow --inject-each, which are
+// taken as its own: they may look like options (-1).
+std::vector<char *> without_codes(int argc, char **argv, Options &options)
+{
+    std::vector<char *> args(argv, argv + argc);
+    for (size_t i = 1; i < args.size() && strcmp(args[i], "--") != 0; ++i)
+        if (strcmp(args[i], "--inject-each") == 0)
+            while (i + 1 < args.size() && is_code(args[i + 1])) {
+                options.injectCodes.push_back(args[i + 1]);
+                args.erase(args.begin() + static_cast<long>(i) + 1);
+            }
+    args.push_back(nullptr);
+    return args;
+}
+
+bool read_all(int original_argc, char **original_argv, Options &options, std::string &error)
+{
+    static const Tables tables;
+    std::vector<char *> args = without_codes(original_argc, original_argv, options);
+    const int argc = static_cast<int>(args.size()) - 1;
+    char **argv = args.data();
+    opterr = 0; // the host says what is wrong in its own words
+    optind = 0; // from the start, each time
+    for (;;) {
+        const int code = getopt_long(argc, argv, tables.shorts.c_str(), tables.longs, nullptr);
+        if (code == -1)
+            break;
+        const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+        // ':' : a value missing, or one given to a flag; '?' : no such option.
+        if (code == ':' || code == '?') {
+            const int row = row_of(optopt);
+            if (code == ':' && row >= 0 && kRows[row].value)
+                error = std::string("--") + kRows[row].name + " needs a value";
+            else
+                error = refused(
+                    optopt != 0 && row < 0 ? std::string("-") + static_cast<char>(optopt) : arg,
+                    row);
+            return false;
+        }
+        if (!take(row_of(code), optarg, options, error))
+            return false;
+    }
+    for (int i = optind; i < argc; ++i)
+        options.modules.push_back(argv[i]);
+    return true;
+}
+
 } // namespace
+
+void print_help(FILE *out)
+{
+    fputs(kUsage, out);
+    fputs("\noptions:\n", out);
+    for (const Row &row : kRows) {
+        std::string form = row.letter != 0 ? std::string("-") + row.letter + ", " : "    ";
+        form += std::string("--") + row.name;
+        if (row.value)
+            form += std::string("=") + row.value;
+        fprintf(out, "  %-32s %s\n", form.c_str(), row.help);
+    }
+}
 
 bool read_options(int argc, char **argv, Options &options, std::string &error)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--inject-each") == 0) {
-            if (options.injectEach) {
-                error = "--inject-each given twice";
-                return false;
-            }
-            options.injectEach = true;
-            while (i + 1 < argc && is_code(argv[i + 1]))
-                options.injectCodes.push_back(argv[++i]);
-            continue;
-        }
-        bool known = false;
-        if (!read_one(argc, argv, i, options, known, error))
-            return false;
-        if (known)
-            continue;
-        if (argv[i][0] == '-') {
-            error = std::string("unknown option ") + argv[i];
-            return false;
-        }
-        options.modules.push_back(argv[i]);
-    }
-    if (options.help)
+    if (!read_all(argc, argv, options, error))
+        return false;
+    if (options.help || options.version)
         return true;
+    if (options.output == "-")
+        options.output.clear(); // standard output, as by default
     if (!read_format(options, error))
         return false;
-    if (!options.withKernel && !options.kernel.empty())
+    if (options.noKernel && !options.kernel.empty())
         error = "--no-kernel and --kernel exclude each other";
     else if (!options.layout.empty() && !options.modules.empty())
         error = "--layout shows a layout and runs nothing: give it no module";

@@ -88,8 +88,9 @@ std::vector<std::string> run_words(const Options &options)
     valued("--timeout", options.timeout.empty() ? kRunSeconds : options.timeout);
     if (options.strict)
         words.push_back("--strict");
-    if (!options.withKernel)
+    if (options.noKernel)
         words.push_back("--no-kernel");
+    words.push_back("--"); // the modules, whatever their names
     words.insert(words.end(), options.modules.begin(), options.modules.end());
     return words;
 }

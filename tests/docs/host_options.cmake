@@ -1,6 +1,7 @@
 # Each option in qelhost --help has an entry of its own in the OPTIONS
 # section of the host's page: a line that starts with the option in
-# backticks, or names it after a comma (`--help`, `-h`).
+# backticks, or names it after a comma (`--help`, `-h`), bare or with its
+# value (`--output FILE`, `--output=FILE`).
 execute_process(COMMAND ${RUN} ${HOST} --help OUTPUT_VARIABLE usage RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qelhost --help exited with ${status}")
@@ -13,7 +14,7 @@ string(REGEX REPLACE "^\n## OPTIONS\n" "" section "${section}")
 string(REGEX REPLACE "\n## .*" "" section "${section}")
 set(missing "")
 foreach(option IN LISTS options)
-  string(REGEX MATCH "(^|\n)`${option}[` ]|, `${option}`" entry "${section}")
+  string(REGEX MATCH "(^|\n)`${option}[`= ]|, `${option}[`= ]" entry "${section}")
   if(NOT entry)
     list(APPEND missing ${option})
   endif()

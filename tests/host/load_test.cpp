@@ -128,7 +128,7 @@ const LoadCase kLoadCases[] = {
     {"output_in_no_folder",
      {"-o", "made:no-such-folder\\trace.txt", "task:mytask_a.dll"},
      2,
-     "qelhost: cannot write the trace to "},
+     "trace.txt: path not found (error 3)\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(LoadFailures, LoadFailures, testing::ValuesIn(kLoadCases),

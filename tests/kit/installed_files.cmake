@@ -10,7 +10,9 @@ set(expected
   lib/pkgconfig/qelbind.pc
   share/qelbind/cmake/toolchain-mingw-i686.cmake share/qelbind/tools/wine-run
   share/qelbind/tools/wine-env share/qelbind/tools/task-module
-  share/qelbind/make/task-module.mk
+  share/qelbind/make/task-module.mk share/qelbind/tools/wine-up share/qelbind/tools/wine-down
+  share/man/man1/qelhost.1 share/man/man7/qelbind.7 share/man/man3/qelbind.3
+  share/bash-completion/completions/qelhost
   share/qelbind/examples/mytask/CMakeLists.txt share/qelbind/examples/pump/CMakeLists.txt
   bin/qelhost.exe bin/qelstandin.dll bin/module/libqeljeqrf.dll
   bin/kernels/full/libqelorkid.dll bin/kernels/no_syscall_entry/libqelorkid.dll

@@ -18,6 +18,52 @@ install)
   mkdir -p "$WORK"
   cmake --install "$BUILD_DIR" --prefix "$KIT" >/dev/null
   ;;
+package)
+  # The kit's packages made by cpack; the Debian one's fields, and its kit,
+  # unpacked, used as an installed one: the template built and tested.
+  folder="$WORK/package"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  (cd "$folder" && cpack --config "$BUILD_DIR/CPackConfig.cmake" | grep "generated")
+  dpkg-deb -f "$folder/qelbind_1.0.0_all.deb" Architecture Depends
+  tar -tzf "$folder/qelbind-1.0.0.tar.gz" | grep -x "qelbind-1.0.0/bin/qelhost.exe"
+  dpkg-deb -x "$folder/qelbind_1.0.0_all.deb" "$folder/root"
+  mkdir -p "$folder/work"
+  KIT="$folder/root/opt/qelbind" WORK="$folder/work" "$0" template mytask 2>&1 | grep "tests passed"
+  ;;
+presets)
+  # The template's presets, the kit named by a user preset of the project's.
+  copy="$WORK/presets-$2"
+  rm -rf "$copy"
+  cp -r "$KIT/share/qelbind/examples/mytask" "$copy"
+  cat >"$copy/CMakeUserPresets.json" <<JSON
+{ "version": 6,
+  "configurePresets": [ { "name": "mine", "inherits": "$2", "environment": { "QELBIND_KIT": "$KIT" } } ],
+  "buildPresets": [ { "name": "mine", "configurePreset": "mine" } ],
+  "testPresets": [ { "name": "mine", "configurePreset": "mine" } ] }
+JSON
+  cd "$copy"
+  cmake --preset mine >/dev/null
+  cmake --build --preset mine >/dev/null
+  ctest --preset mine --output-junit "$copy/junit.xml" | grep "tests passed"
+  grep -o '<testcase name="mytask"' junit.xml
+  ;;
+man)
+  # The page $2 as man shows it from the kit, without a pager.
+  MANWIDTH=80 MANPAGER=cat man -M "$KIT/share/man" "$2" | head -n 4
+  ;;
+completion)
+  # What the installed completion offers, a line for each word typed.
+  bash -c '
+    . "$KIT/share/bash-completion/completions/qelhost"
+    offer() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qelhost; echo "${COMPREPLY[*]}"; }
+    cd "$KIT/bin/kernels/full"
+    offer qelhost.exe --for
+    offer qelhost.exe --s
+    offer wine-run bin/qelhost.exe --format ""
+    offer qelhost.exe --layout ""
+    offer qelhost.exe --kernel lib'
+  ;;
 template)
   # An installed template copied out of the kit, built with CMake, and its
   # task test run with ctest: $2 names it.
@@ -60,12 +106,34 @@ task-flags)
   ;;
 template-make)
   # The same with make and pkg-config, and the module run in the host:
-  # $2 names the template, $3 its module.
-  rm -rf "$WORK/$2-make"
-  cp -r "$KIT/share/qelbind/examples/$2" "$WORK/$2-make"
-  PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$WORK/$2-make"
-  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --script "$WORK/$2-make/$2.script" \
-    "$WORK/$2-make/$3"
+  # $2 names the template, $3 its module, $4 the toolchain (gcc or clang).
+  copy="$WORK/$2-make-$4"
+  rm -rf "$copy"
+  cp -r "$KIT/share/qelbind/examples/$2" "$copy"
+  PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$copy" QELBIND_TOOLCHAIN="$4"
+  "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --script "$copy/$2.script" "$copy/$3"
+  ;;
+make-several)
+  # Two modules of one Makefile, built by the toolchain $2 and checked in
+  # the host; a header of the kit changed, both are out of date.
+  copy="$WORK/several-$2"
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  cp "$SOURCE_DIR/tests/kit/several/Makefile" "$KIT/share/qelbind/examples/mytask/mytask.c" \
+    "$KIT/share/qelbind/examples/mytask/mytask.script" "$KIT/share/qelbind/examples/pump/pump.cpp" \
+    "$KIT/share/qelbind/examples/pump/pump.script" "$copy/"
+  export PKG_CONFIG_PATH="$KIT/lib/pkgconfig"
+  make -s -C "$copy" QELBIND_TOOLCHAIN="$2" check 2>&1
+  tail -n 1 "$copy/libqelmytask.trace" "$copy/libqelpump.trace"
+  make -q --no-print-directory -C "$copy" QELBIND_TOOLCHAIN="$2" && echo "up to date"
+  # (-W: as if the header were newer, leaving the kit as it is; named as
+  # the objects' dependency files name it.)
+  header="$(pkg-config --variable=includedir qelbind)/kcall/kcall.h"
+  if make -q --no-print-directory -C "$copy" QELBIND_TOOLCHAIN="$2" -W "$header"; then
+    echo "up to date after kcall.h changed"
+  else
+    echo "out of date after kcall.h changed"
+  fi
   ;;
 example-runs)
   "$KIT/share/qelbind/tools/wine-run" "$KIT/bin/qelhost.exe" --export _QELMivoMytaskMain@0 \

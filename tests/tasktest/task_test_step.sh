@@ -64,6 +64,32 @@ fails)
   run '^counter_fails$' --output-on-failure
   test $status -ne 0
   ;;
+result)
+  # A task's failing result, asserted; and a result other than the one asserted.
+  run '^counter_result$' --output-on-failure -L results
+  test $status -eq 0
+  run '^counter_other_result$' --output-on-failure
+  test $status -ne 0
+  ;;
+timeout)
+  run '^spinner$' --output-on-failure
+  test $status -ne 0
+  ;;
+fresh-prefix)
+  # A prefix never used, its wineserver already running: the kit's
+  # fixture sets it up once, and no test waits on Wine's background
+  # processes. ctest's own timeouts end a test that would hang.
+  prefix="$WORK/tasktest/fresh-prefix"
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  WINEPREFIX="$prefix" wineserver -p 60
+  status=0
+  QEL_WINEPREFIX="$prefix" ctest --test-dir "$build" -R '^(mytask|counter|two_tasks)$' \
+    --output-on-failure --timeout 120 || status=$?
+  WINEPREFIX="$prefix" wineserver -k || true
+  rm -rf "$prefix"
+  test $status -eq 0
+  ;;
 update)
   golden="$build/update.trace"
   rm -f "$golden"

@@ -18,6 +18,12 @@ add_kit_test(task_test_text_changed REQUIRES kit task_tests wine COMMAND ${task_
 add_kit_test(task_test_host_fails REQUIRES kit task_tests wine COMMAND ${task_step} fails
   EXPECT "kcall_7\\(id={0, 0, 0}, x1=100, r1=0x[0-9a-f]+\\) = 476 -> r1=0 \\(not copied\\)\n[^\n]*_QELMivoCounterMain@0 returned 476.*qelhost exited with status 3")
 add_kit_test(task_test_update REQUIRES kit task_tests wine COMMAND ${task_step} update)
+add_kit_test(task_test_result REQUIRES kit task_tests wine COMMAND ${task_step} result
+  EXPECT "counter_result [.]+   Passed.*kcall_7[^\n]*= 476[^\n]*\n[^\n]*_QELMivoCounterMain@0 returned 476\n\nqelbind: the tasks returned 476, not -1 \\(RESULT\\)\nqelbind: task test counter_other_result failed\n")
+add_kit_test(task_test_timeout REQUIRES kit task_tests wine COMMAND ${task_step} timeout
+  EXPECT "timeout: _QELMivoSpinnerMain@0 did not return within 2 s\n\nqelbind: the run did not end within 2 seconds \\(TIMEOUT\\)[^\n]*\nqelbind: task test spinner failed\n")
+add_kit_test(task_test_fresh_prefix REQUIRES kit task_tests COMMAND ${task_step} fresh-prefix
+  EXPECT "qelbind_wine_up [.]+   Passed.*100% tests passed")
 # A run recorded through the proxy built from the kit, made a script and
 # replayed in ctest: the task as recorded passes, a changed one fails where
 # it departs, with the host's report.
@@ -47,7 +53,9 @@ foreach(case IN LISTS bad_calls)
 endforeach()
 # One build folder for all.
 set_tests_properties(task_test_configure task_test_passes task_test_changed task_test_text_changed
-  task_test_host_fails task_test_update task_test_replay PROPERTIES RESOURCE_LOCK task_tests_build)
+  task_test_host_fails task_test_update task_test_replay task_test_result task_test_timeout
+  task_test_fresh_prefix PROPERTIES RESOURCE_LOCK task_tests_build)
+set_tests_properties(task_test_fresh_prefix PROPERTIES TIMEOUT 300)
 
 # Coverage of task code from its task tests, with CMake and with make: the
 # line a test never took shows as not run, counts of two tests and of

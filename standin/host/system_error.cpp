@@ -1,0 +1,27 @@
+#include "standin/host/system_error.h"
+
+#include <ctype.h>
+
+namespace qelhost {
+
+std::string system_error(DWORD code)
+{
+    char text[512];
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    while (length > 0 &&
+           (isspace(static_cast<unsigned char>(text[length - 1])) || text[length - 1] == '.'))
+        --length;
+    const std::string number = "error " + std::to_string(code);
+    if (length == 0)
+        return number;
+    std::string words(text, length);
+    // A sentence's capital, but not a name's ("DLL").
+    if (words.size() > 1 && isupper(static_cast<unsigned char>(words[0])) &&
+        islower(static_cast<unsigned char>(words[1])))
+        words[0] = static_cast<char>(tolower(static_cast<unsigned char>(words[0])));
+    return words + " (" + number + ")";
+}
+
+} // namespace qelhost
