@@ -120,7 +120,7 @@ void Reader::add(const Record &record, std::string &out)
         return;
     }
     if (record.kind == QEL_RECORD_LOST) {
-        lost(record.lane, record.thread, record.words[0], out);
+        lost(record.lane, record.thread, record.module, record.words[0], out);
         return;
     }
     const QelOrigin origin = origin_of(record);
@@ -154,13 +154,14 @@ void Reader::write(const Event &event, std::string &out)
         out += line(event);
 }
 
-void Reader::lost(uint32_t lane, uint32_t thread, uint32_t total, std::string &out)
+void Reader::lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out)
 {
     uint32_t &shown = lostShown_[lane];
     if (static_cast<int32_t>(total - shown) <= 0)
         return;
     Record record;
     record.thread = thread;
+    record.module = module;
     const QelOrigin origin = origin_of(record);
     Event event = {};
     event.event = "lost";

@@ -29,9 +29,9 @@ class Reader {
     // Writes the starts held since before now minus a second (every one
     // when `all`).
     void write_held(std::string &out, bool all);
-    // Lane `lane` (of `thread`) has lost `total` records in all so far:
-    // those not yet said are said.
-    void lost(uint32_t lane, uint32_t thread, uint32_t total, std::string &out);
+    // Lane `lane` (of `thread`, last called from module row `module`) has
+    // lost `total` records in all so far: those not yet said are said.
+    void lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out);
     // An event of the owner's, in the trace's format.
     std::string line(const Event &event);
     // Lines of the owner's own, whole: as they stand, or on a timeline as

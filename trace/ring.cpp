@@ -188,10 +188,8 @@ void Ring::lock_pool()
             Sleep(0);
 }
 
-Lane *Ring::lane()
+Lane *Ring::new_lane()
 {
-    if (Lane *lane = static_cast<Lane *>(TlsGetValue(tls_)))
-        return lane;
     Lane *lane = new (std::nothrow) Lane;
     if (lane == nullptr)
         return nullptr;
@@ -205,7 +203,8 @@ Lane *Ring::lane()
     return lane;
 }
 
-QelRecord *Ring::reserve(Lane &lane, uint32_t most)
+// Past the chunk's end, or with lost records to say first.
+QelRecord *Ring::reserve_more(Lane &lane, uint32_t most)
 {
     const uint32_t lost = lane.lost != lane.lostWritten ? qel_record_size(1, 0) : 0;
     if (static_cast<uint32_t>(lane.end - lane.at) < most + lost && !next_chunk(lane, most + lost)) {
@@ -220,7 +219,7 @@ QelRecord *Ring::reserve(Lane &lane, uint32_t most)
         record->kind = QEL_RECORD_LOST;
         record->count = 1;
         record->number = lane.number++;
-        record->module = QEL_RECORD_MODULES;
+        record->module = static_cast<uint16_t>(lane.module);
         qel_record_words(record)[0] = lane.lost;
         lane.lostWritten = lane.lost;
         commit(lane, lost);

@@ -64,8 +64,19 @@ class Ring {
     // when none can be). Then room for a record of up to `most` bytes, its
     // number set, or null when there is none (lost, or counted as lost);
     // then commit its `size` bytes.
-    Lane *lane();
-    QelRecord *reserve(Lane &lane, uint32_t most);
+    Lane *lane()
+    {
+        Lane *lane = static_cast<Lane *>(own_slot());
+        return lane != nullptr ? lane : new_lane();
+    }
+    QelRecord *reserve(Lane &lane, uint32_t most)
+    {
+        if (lane.lost != lane.lostWritten || static_cast<uint32_t>(lane.end - lane.at) < most)
+            return reserve_more(lane, most);
+        QelRecord *record = reinterpret_cast<QelRecord *>(lane.at);
+        record->number = lane.number++;
+        return record;
+    }
     void commit(Lane &lane, uint32_t size)
     {
         reinterpret_cast<QelRecord *>(lane.at)->size = static_cast<uint16_t>(size);
@@ -87,13 +98,15 @@ class Ring {
     // From now on no writer waits for room: the mover has stopped.
     void stop_waiting() { __atomic_store_n(&stopped_, 1, __ATOMIC_RELEASE); }
 
-    // Each lane's number, thread and records lost in all, to `take`.
+    // Each lane's number, thread, last module and records lost in all, to
+    // `take`.
     template <class Take> void each_lane(Take take)
     {
         while (InterlockedExchange(&lanesLock_, 1) != 0)
             Sleep(0);
         for (const Lane *lane : lanes_)
-            take(lane->id, lane->thread, __atomic_load_n(&lane->lost, __ATOMIC_RELAXED));
+            take(lane->id, lane->thread, lane->module,
+                 __atomic_load_n(&lane->lost, __ATOMIC_RELAXED));
         InterlockedExchange(&lanesLock_, 0);
     }
 
@@ -102,6 +115,18 @@ class Ring {
     template <class Take> void each_unmoved(Take take) const;
 
   private:
+    // The thread's own TLS slot of the ring, read from the thread's block
+    // as TlsGetValue does, without a call or a change to its last error.
+    void *own_slot() const
+    {
+        if (tls_ >= 64)
+            return TlsGetValue(tls_);
+        void *value;
+        __asm__("movl %%fs:0xe10(,%1,4), %0" : "=r"(value) : "r"(tls_));
+        return value;
+    }
+    Lane *new_lane();
+    QelRecord *reserve_more(Lane &lane, uint32_t most);
     bool map(HANDLE file, uint64_t bytes, bool write);
     bool next_chunk(Lane &lane, uint32_t most);
     bool take_chunk(Lane &lane);

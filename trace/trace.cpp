@@ -202,8 +202,8 @@ void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
     std::string out;
     show_locked(trace, out);
     // Records lost since a lane last had room, said at once.
-    trace.ring.each_lane([&](uint32_t lane, uint32_t thread, uint32_t lost) {
-        trace.reader.lost(lane, thread, lost, out);
+    trace.ring.each_lane([&](uint32_t lane, uint32_t thread, uint32_t module, uint32_t lost) {
+        trace.reader.lost(lane, thread, module, lost, out);
     });
     trace.reader.write_held(out, started);
     if (event != nullptr)
@@ -334,16 +334,20 @@ QelRecord *begin_record(QelTrace *trace, Lane *&lane, uint32_t most, uint32_t ki
                         const void *caller, uint32_t entry)
 {
     lane = trace ? trace->ring.lane() : nullptr;
-    QelRecord *record = lane ? trace->ring.reserve(*lane, most) : nullptr;
+    if (lane == nullptr)
+        return nullptr;
+    // The module found once per caller, before any record is lost: its
+    // lane's losses are shown as the module's.
+    if (word_of(caller) != lane->caller) {
+        lane->module = trace->ring.module_of(word_of(caller));
+        lane->caller = word_of(caller);
+    }
+    QelRecord *record = trace->ring.reserve(*lane, most);
     if (record == nullptr)
         return nullptr;
     record->kind = static_cast<uint8_t>(kind);
     record->ticks = clock_ticks();
     record->caller = word_of(caller);
-    if (record->caller != lane->caller) { // the module found once per caller
-        lane->module = trace->ring.module_of(record->caller);
-        lane->caller = record->caller;
-    }
     record->module = static_cast<uint16_t>(lane->module);
     record->entry = static_cast<uint8_t>(entry);
     record->flags = 0;

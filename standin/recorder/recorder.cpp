@@ -294,6 +294,12 @@ void standin_trace_to(FILE *out, int format_number)
     g_tracing = g_trace != nullptr;
 }
 
+void standin_trace_mode(uint32_t mode)
+{
+    std::lock_guard<std::mutex> hold(g_traceLock);
+    g_traceSettings.mode = mode;
+}
+
 void standin_trace_settings(int time, uint32_t text_limit)
 {
     std::lock_guard<std::mutex> hold(g_traceLock);

@@ -141,6 +141,7 @@ TEST(TracedThreadsDiscard, EachLaneShowsOrCountsEveryRecord)
             const uint32_t thread = static_cast<uint32_t>(event.get("thread")->number);
             const std::string kind = event.get("event")->text;
             if (kind == "lost") {
+                EXPECT_EQ(event.get("module")->text, "kerneltrace_tests.exe") << line;
                 lost[thread] += static_cast<uint64_t>(event.get("count")->number);
                 lostAll += static_cast<uint64_t>(event.get("count")->number);
                 continue;
