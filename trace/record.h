@@ -7,10 +7,12 @@
  * time, taken from the ring's free chunks, so that one thread may use the
  * whole ring. Plain 32-bit words, little-endian, as on the machine that
  * wrote them. */
-#ifndef STANDIN_TRACE_RECORD_H
-#define STANDIN_TRACE_RECORD_H
+#ifndef TRACE_RECORD_H
+#define TRACE_RECORD_H
 
 #include <stdint.h>
+
+#include "kcall/kcall.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -19,7 +21,7 @@ extern "C" {
 #define QEL_RECORD_MAGIC 0x32435254u /* "TRC2" */
 #define QEL_RECORD_MODULES 64u
 #define QEL_RECORD_MODULE_NAME 256u
-#define QEL_RECORD_WORDS 18u /* the most words a record keeps: the largest block's */
+#define QEL_RECORD_WORDS KCALL_BLOCK_MAX_WORDS /* the most words a record keeps */
 
 enum QelRecordKind {
     QEL_RECORD_START = 1, /* a call entered: its block or arguments */
@@ -120,6 +122,17 @@ static inline uint32_t qel_record_size(uint32_t count, uint32_t text_length)
 static inline uint32_t qel_record_most(uint32_t text_limit)
 {
     return qel_record_size(QEL_RECORD_WORDS, text_limit + 1);
+}
+
+/* The size of the block whose header gives `total_size`: that, when it is
+ * whole words from the header alone up to the largest block; else the
+ * header's alone, the one part of it that can be read as it says. */
+static inline uint32_t qel_block_size(uint32_t total_size)
+{
+    return total_size >= KCALL_HEADER_SIZE && total_size <= KCALL_BLOCK_MAX_SIZE &&
+                   total_size % 4 == 0
+               ? total_size
+               : KCALL_HEADER_SIZE;
 }
 
 /* The ring's chunk counters, after the header. */

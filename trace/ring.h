@@ -3,8 +3,8 @@
 // of its own, without a lock, a system call or a heap allocation but when
 // a chunk is full; the tracer's thread moves them out, in the order they
 // were made in each lane, to the stream or straight to whoever shows them.
-#ifndef STANDIN_TRACE_RING_H
-#define STANDIN_TRACE_RING_H
+#ifndef TRACE_RING_H
+#define TRACE_RING_H
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Reading records as the ring's writers left them: the stream's blocks, or
 // a chunk's records not moved out, each record checked against its bounds
 // before it is taken apart.
-#ifndef STANDIN_TRACE_STREAM_H
-#define STANDIN_TRACE_STREAM_H
+#ifndef TRACE_STREAM_H
+#define TRACE_STREAM_H
 
 #include <windows.h>
 

@@ -61,7 +61,8 @@ struct QelTrace {
     std::string records;
     ClockStart clock;
     bool summary;
-    bool json; // the owner's lines and the summary as JSON
+    bool json;          // the owner's lines and the summary as JSON
+    bool ended = false; // the run's end written: nothing after it
     // A flight recorder keeps its records in the ring until they are shown;
     // otherwise the tracer's thread moves them to the stream, behind which
     // they are shown.
@@ -196,9 +197,22 @@ void show_locked(QelTrace &trace, std::string &out)
 void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
                  const Event *event = nullptr)
 {
-    trace.ring.header().ticks_per_us = ticks_per_us(trace.clock);
+    QelRecordHeader &h = trace.ring.header();
+    h.ticks_per_us = ticks_per_us(trace.clock);
     if (!trace.flight)
         move(trace);
+    if (trace.ended) {
+        // Nothing shown after the run's end; the ring kept making room.
+        if (trace.flight) {
+            lock(trace.moveLock);
+            trace.ring.move([](const QelStreamBlock &, const char *) {}, [] {});
+            unlock(trace.moveLock);
+        } else {
+            trace.shown.reset(new StreamFile(trace.streamFile, h.stream_end, trace.stream));
+            __atomic_store_n(&h.stream_shown, h.stream_end, __ATOMIC_RELEASE);
+        }
+        return;
+    }
     std::string out;
     show_locked(trace, out);
     // Records lost since a lane last had room, said at once.
@@ -254,13 +268,43 @@ void list_trace(QelTrace *trace, QelTrace *instead)
     unlock(g_tracesLock);
 }
 
-// What a trace writes last: the calls still running, its summary and the
-// timeline's end. The reader's lock is held.
-void pump_last_locked(QelTrace &trace)
+// What a trace writes last: the calls still running, its summary, the run's
+// end when it is known, and the timeline's end. The reader's lock is held.
+void pump_last_locked(QelTrace &trace, const Event *ending = nullptr)
 {
     pump_locked(trace, true, trace.summary ? trace.reader.summary().text(trace.json) : "");
     trace.summary = false; // once
-    trace.sink().write(trace.reader.closing());
+    std::string out = ending != nullptr ? trace.reader.line(*ending) : "";
+    out += trace.reader.closing();
+    trace.sink().write(out);
+    trace.ended = trace.ended || ending != nullptr;
+}
+
+// The reader's lock, taken within `patience` milliseconds, or false: a
+// fault may have stopped a thread inside the trace's reading, and a thread
+// that stopped when the process began to end is gone.
+bool take_reader_within(QelTrace &trace, int patience)
+{
+    for (int tries = 0; InterlockedExchange(&trace.readLock, 1) != 0; ++tries) {
+        if (tries == patience)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+// The run's end, as the trace's last event.
+Event ending_event(const QelEnding &ending)
+{
+    Event event = {};
+    event.event = "end";
+    event.origin = ending.origin;
+    event.name = ending.how;
+    event.args.push_back({"status", signed_value(static_cast<uint32_t>(ending.status)), false});
+    if (ending.has_exit_code)
+        event.args.push_back(
+            {"exit_code", signed_value(static_cast<uint32_t>(ending.exit_code)), false});
+    return event;
 }
 
 void pump_last(QelTrace &trace)
@@ -370,8 +414,7 @@ uint32_t copy_block(QelRecord *record, const void *block)
         return qel_record_size(1, 0);
     }
     const uint32_t size = header[1];
-    record->count = static_cast<uint8_t>(
-        size >= 12 && size <= 4 * QEL_RECORD_WORDS && size % 4 == 0 ? size / 4 : 3);
+    record->count = static_cast<uint8_t>(qel_block_size(size) / 4);
     if (!read_words(words, block, record->count)) {
         memcpy(words, header, sizeof header);
         record->count = 3;
@@ -546,18 +589,29 @@ void qeltrace_flush_started(QelTrace *trace)
 
 void qeltrace_finish(QelTrace *trace)
 {
-    if (trace == nullptr)
+    if (trace == nullptr || !take_reader_within(*trace, 1000))
         return;
-    // A fault may have stopped a thread inside the trace's reading: its
-    // lock is not waited for past a second.
-    for (int tries = 0; InterlockedExchange(&trace->readLock, 1) != 0; ++tries) {
-        if (tries == 1000)
-            return;
-        Sleep(1);
-    }
     unlock(trace->readLock);
     pump(*trace, true);
     pump_last(*trace);
+}
+
+void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting)
+{
+    if (trace == nullptr)
+        return;
+    if (!take_reader_within(*trace, exiting ? 0 : 1000))
+        return;
+    if (!exiting) {
+        unlock(trace->readLock);
+        pump(*trace, true);
+        lock(trace->readLock);
+    }
+    pump_locked(*trace, true); // before the summary, which counts what it reads
+    trace->summary = trace->summary || summary != 0;
+    const Event event = ending_event(*ending);
+    pump_last_locked(*trace, &event);
+    unlock(trace->readLock);
 }
 
 int qeltrace_failed(const QelTrace *trace)
@@ -753,6 +807,11 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     by_time(batch);
     show(batch);
     reader.write_held(lines, true);
+    // Its records are left when a process ends without ending its trace.
+    Event killed = {};
+    killed.event = "end";
+    killed.name = "killed";
+    lines += reader.line(killed);
     sink.write(lines + reader.closing());
     for (size_t at = 0; at < why.size();) {
         const size_t end = why.find('\n', at);
