@@ -1,21 +1,30 @@
 // A resolved kcall_5 through the tracing proxy, writing its trace to a file,
-// against the same kcall_5 straight to the kernel library the proxy fronts
-// (the stand-in whose gate only answers). The binding's gate cell is pointed
-// at one entry or the other for each round. Before each traced round the
-// proxy's own thread is let write what the last one recorded, so that every
-// round's records find room (none is lost: the bench says so). Then the
-// same number of traced calls from one thread and from eight at once, wall
-// time per call. Run: tools/bench.
+// against the floor (the same call untraced, and two records of 64 bytes
+// into the calling thread's own lane of a file mapping, each with a
+// time-stamp read and a release store) and against the same kcall_5
+// straight to the kernel library the proxy fronts (the stand-in whose gate
+// only answers). The binding's gate cell is pointed at one entry or the
+// other for each round. Before each traced round the proxy's threads are
+// let write what the last one recorded. Then, sustained, a million traced
+// calls from one thread and shared by eight, as fast as they go, in
+// lossless mode: each call counted in the trace, the wall time per call
+// beside the untraced run's, and the records the tracer's thread moved a
+// second. Last, the decoder (qelhost --decode) on the records file they
+// leave: records a second and the memory it takes. Run: tools/bench.
 #include <windows.h>
 
+#include <psapi.h>
 #include <stdio.h>
+#include <string.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/measure.h"
 #include "hostbind/hostbind.h"
 #include "trace/record.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -81,15 +90,15 @@ DWORD WINAPI calls_5(void *parameter)
     return 0;
 }
 
-// Wall time per traced call of `total` calls spread over `threads` threads
-// (at most 8) that start at once, from their start to the last one's end:
-// the fastest of several runs, each settled first.
-double wall_ns_per_call(uint32_t threads, uint32_t total)
+// Wall time per call of `total` calls spread over `threads` threads (at
+// most 8) that start at once, from their start to the last one's end: the
+// fastest of `rounds` runs, each settled first.
+double wall_ns_per_call(uint32_t threads, uint32_t total, int rounds = 16)
 {
     double best = 1e9;
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         settle(0);
         Run run = {};
         run.calls = total / threads;
@@ -114,6 +123,137 @@ double wall_ns_per_call(uint32_t threads, uint32_t total)
     return best;
 }
 
+// The floor's lane: a thread's own part of a file mapping, and its count.
+char *g_floorLane;
+uint32_t g_floorUsed;
+constexpr uint32_t kFloorBytes = 1u << 20;
+
+struct FloorRecord {
+    uint32_t kind;
+    uint32_t number;
+    uint64_t ticks;
+    uint32_t caller;
+    uint32_t words[11];
+};
+
+inline void floor_record(uint32_t kind, const void *caller)
+{
+    FloorRecord &record =
+        *reinterpret_cast<FloorRecord *>(g_floorLane + (g_floorUsed & (kFloorBytes - 1)));
+    record.kind = kind;
+    record.number = g_floorUsed / sizeof record;
+    record.ticks = __builtin_ia32_rdtsc();
+    record.caller = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(caller));
+    memcpy(record.words, &g_selfId, sizeof g_selfId);
+    __atomic_store_n(&g_floorUsed, g_floorUsed + static_cast<uint32_t>(sizeof record),
+                     __ATOMIC_RELEASE);
+}
+
+void floor_round(uint32_t count)
+{
+    g_pSyscallEntry = g_straight;
+    for (uint32_t i = 0; i < count; ++i) {
+        floor_record(1, __builtin_return_address(0));
+        kcall_5(g_selfId);
+        floor_record(2, __builtin_return_address(0));
+    }
+}
+
+// The calls the trace file shows from byte `from` on.
+uint64_t calls_shown(const std::string &trace, std::streamoff from)
+{
+    std::ifstream file(trace, std::ios::binary);
+    file.seekg(from);
+    uint64_t calls = 0;
+    std::string line;
+    while (std::getline(file, line))
+        calls += line.find("] kcall_5(") != std::string::npos;
+    return calls;
+}
+
+std::streamoff size_of(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    return file ? static_cast<std::streamoff>(file.tellg()) : 0;
+}
+
+double now_s()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// A million calls from `threads` threads in lossless mode: wall time per
+// call against the untraced run's, every call counted in the trace, and
+// the records the tracer's thread moved a second, from the run's start to
+// the last one moved.
+bool sustained(const std::string &trace, uint32_t threads, double untraced)
+{
+    const uint32_t total = 1000000;
+    settle(0);
+    const std::streamoff from = size_of(trace);
+    const uint64_t streamFrom = g_records->stream_end;
+    g_pSyscallEntry = g_throughProxy;
+    const double start = now_s();
+    const double ns = wall_ns_per_call(threads, total, 1);
+    for (bool moved = false; !moved; Sleep(0)) {
+        moved = true;
+        for (uint32_t i = 0; i < g_records->chunk_count; ++i)
+            moved = moved && qel_chunks(g_records)[i].moved == qel_chunks(g_records)[i].used;
+    }
+    const double moved = now_s() - start;
+    settle(0);
+    const uint64_t shown = calls_shown(trace, from);
+    const double records = 2.0 * total;
+    printf("%-26s %u thread%s %7.2f ns/call  untraced %6.2f ns  ratio %5.2f  in the trace %llu "
+           "of %u  %s\n",
+           "sustained, lossless", threads, threads > 1 ? "s" : " ", ns, untraced, ns / untraced,
+           static_cast<unsigned long long>(shown), total, shown == total ? "met" : "MISSED");
+    printf("%-26s %.1f million records a second moved (%.0f MB)  target >= 4  %s\n", "",
+           records / moved / 1e6, static_cast<double>(g_records->stream_end - streamFrom) / 1e6,
+           records / moved >= 4e6 ? "met" : "MISSED");
+    return shown == total && records / moved >= 4e6;
+}
+
+size_t peak_memory()
+{
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return memory.PeakWorkingSetSize;
+}
+
+// The decoder (qelhost --decode), here, on a copy of the records file, as
+// text to a file: records a second, this process's peak memory after it,
+// and how far the decoder raised it.
+void decode_rate(const std::string &records)
+{
+    const std::string copy = records + ".copy";
+    const std::string out = records + ".decoded";
+    settle(0);
+    if (!CopyFileA(records.c_str(), copy.c_str(), FALSE))
+        return;
+    FILE *text = fopen(out.c_str(), "wb");
+    if (text == nullptr)
+        return;
+    const size_t before = peak_memory();
+    const double start = now_s();
+    qeltrace_decode(copy.c_str(), text, QEL_TRACE_TEXT, 0);
+    const double seconds = now_s() - start;
+    const size_t after = peak_memory();
+    fclose(text);
+    const double records2 = 2.0 * static_cast<double>(calls_shown(out, 0));
+    printf("%-26s %.2f million records a second (%.0f million, %.0f MB of records)  peak memory "
+           "%.0f MB, +%.0f MB  target >= 1  %s\n",
+           "decoded as text", records2 / seconds / 1e6, records2 / 1e6,
+           static_cast<double>(size_of(copy)) / 1e6, static_cast<double>(after) / 1e6,
+           static_cast<double>(after - before) / 1e6, records2 / seconds >= 1e6 ? "met" : "MISSED");
+    DeleteFileA(copy.c_str());
+    DeleteFileA(out.c_str());
+}
+
 SyscallEntryFn gate_of(HMODULE library)
 {
     return reinterpret_cast<SyscallEntryFn>(
@@ -131,7 +271,7 @@ int main()
     const std::string trace =
         std::string(temp, GetTempPathA(sizeof temp, temp)) + "qelorkid-trace-bench.txt";
     SetEnvironmentVariableA("QEL_TRACE", trace.c_str());
-    SetEnvironmentVariableA("QEL_TRACE_RECORDS", "262144"); // room for the runs below
+    SetEnvironmentVariableA("QEL_TRACE_RECORDS", "262144");
 
     HMODULE proxy = LoadLibraryA((folder + "kernels\\quiet_traced\\libqelorkid.dll").c_str());
     if (proxy == nullptr) {
@@ -146,15 +286,19 @@ int main()
         fprintf(stderr, "cannot read the proxy's records file\n");
         return 1;
     }
-    const bool met = qelbench::compare("kcall_5, traced to a file", traced_round, straight_round,
+    HANDLE floorMapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kFloorBytes, nullptr);
+    g_floorLane = static_cast<char *>(MapViewOfFile(floorMapping, FILE_MAP_WRITE, 0, 0, 0));
+    const bool floorMet =
+        qelbench::compare("kcall_5 traced, floor", traced_round, floor_round, 1.25, 500, settle);
+    const bool met = qelbench::compare("kcall_5 traced, untraced", traced_round, straight_round,
                                        30.0, 500, settle);
     settle(0);
-    printf("%-26s %u records lost\n", "", static_cast<unsigned>(g_records->lost));
 
-    // As many calls as one lane of the ring holds records for, whichever
-    // way spread (each thread writes into a lane of its own).
+    // The same calls, whichever way spread (each thread writes into a lane
+    // of its own; a lossless trace keeps every one).
     g_pSyscallEntry = g_throughProxy;
-    const uint32_t total = g_records->capacity / QEL_RECORD_LANES / 2 / 8 * 8;
+    const uint32_t total = 32000;
     const double one = wall_ns_per_call(1, total);
     const double eight = wall_ns_per_call(8, total);
     // No worse than one thread, within the tenth two runs of the same
@@ -162,8 +306,14 @@ int main()
     const bool spreadMet = eight <= 1.1 * one;
     printf("%-26s 1 thread %6.2f ns  8 threads %6.2f ns  ratio %.3f  target <= 1.10  %s\n",
            "kcall_5 traced, wall/call", one, eight, eight / one, spreadMet ? "met" : "MISSED");
+
+    g_pSyscallEntry = g_straight;
+    const double untracedOne = wall_ns_per_call(1, 1000000, 1);
+    const double untracedEight = wall_ns_per_call(8, 1000000, 1);
+    const bool sustainedMet =
+        sustained(trace, 1, untracedOne) && sustained(trace, 8, untracedEight);
+    decode_rate(trace + ".records");
     settle(0);
-    printf("%-26s %u records lost\n", "", static_cast<unsigned>(g_records->lost));
     DeleteFileA(trace.c_str());
-    return met && spreadMet && g_records->lost == 0 ? 0 : 1;
+    return floorMet && met && spreadMet && sustainedMet ? 0 : 1;
 }

@@ -112,6 +112,13 @@ void open_trace_output()
         g_early.push_back("QEL_TRACE_STRINGS=" + strings +
                           " is not a number of bytes from 1 to 4096; showing 64");
 
+    const std::string mode = read_variable("QEL_TRACE_MODE");
+    const int32_t namedMode = mode.empty() ? 0 : qeltrace_mode_named(mode.c_str());
+    g_settings.mode = namedMode < 0 ? 0u : static_cast<uint32_t>(namedMode);
+    if (namedMode < 0)
+        g_early.push_back("QEL_TRACE_MODE=" + mode +
+                          " is not lossless, discard or flight; tracing lossless");
+
     const std::string capacity = read_variable("QEL_TRACE_RECORDS");
     g_settings.capacity = read_count(capacity);
     if (!capacity.empty() && g_settings.capacity == 0)

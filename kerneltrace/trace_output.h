@@ -2,7 +2,8 @@
 // QEL_TRACE.records while it runs), or standard error; as text or, with
 // QEL_TRACE_FORMAT=json, JSON lines; text lines with timestamps and
 // durations when QEL_TRACE_TIME is set; QEL_TRACE_STRINGS bytes of a string;
-// a ring of QEL_TRACE_RECORDS records; only the calls QEL_TRACE_FILTER names;
+// a ring of QEL_TRACE_RECORDS records, in QEL_TRACE_MODE (lossless, discard or
+// flight); only the calls QEL_TRACE_FILTER names;
 // a summary at the end when QEL_TRACE_SUMMARY is set; the names of the file
 // QEL_TRACE_NAMES names.
 #ifndef KERNELTRACE_TRACE_OUTPUT_H

@@ -166,21 +166,21 @@ Value entry_value(ValueKind kind, uint32_t word)
 }
 
 // The string argument as its start record keeps it.
-Value text_value(const QelRecord &start, uint32_t word)
+Value text_value(const Record &start, uint32_t word)
 {
     if (word == 0)
         return null_value();
     switch (start.text_state) {
     case QEL_TEXT_WHOLE:
-        return string_value(std::string(start.text, start.text_length));
+        return string_value(start.text);
     case QEL_TEXT_CUT:
-        return marked(string_value(std::string(start.text, start.text_length)), Value::Cut);
+        return marked(string_value(start.text), Value::Cut);
     default:
         return marked(pointer_value(word), Value::Unreadable);
     }
 }
 
-Event entry_event(const QelOrigin *origin, const QelRecord &start, uint32_t value)
+Event entry_event(const QelOrigin *origin, const Record &start, uint32_t value)
 {
     Event event = {};
     event.origin = origin;
@@ -202,7 +202,7 @@ Event entry_event(const QelOrigin *origin, const QelRecord &start, uint32_t valu
 
 } // namespace
 
-Event call_event(const QelOrigin *origin, const QelRecord &start, const QelRecord *end)
+Event call_event(const QelOrigin *origin, const Record &start, const Record *end)
 {
     Event event = {};
     if (start.entry != kEntry_syscall_entry) {
@@ -228,7 +228,7 @@ Event call_event(const QelOrigin *origin, const QelRecord &start, const QelRecor
     return event;
 }
 
-Event resumed_event(const QelOrigin *origin, const QelRecord &end)
+Event resumed_event(const QelOrigin *origin, const Record &end)
 {
     Event event = {};
     const Entry &entry = entry_at(end.entry);

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "trace/event.h"
-#include "trace/record.h"
+#include "trace/stream.h"
 
 namespace qeltrace {
 
@@ -15,10 +15,10 @@ namespace qeltrace {
 Event kcall_event(const QelOrigin *origin, const void *before, const void *after, uint32_t size);
 
 // A call from its start record and its end record (null: not ended).
-Event call_event(const QelOrigin *origin, const QelRecord &start, const QelRecord *end);
+Event call_event(const QelOrigin *origin, const Record &start, const Record *end);
 
 // A call from its end record alone, its start shown before or lost.
-Event resumed_event(const QelOrigin *origin, const QelRecord &end);
+Event resumed_event(const QelOrigin *origin, const Record &end);
 
 } // namespace qeltrace
 

@@ -12,20 +12,15 @@ namespace qeltrace {
 
 namespace {
 
-const QelRecord &as_record(const std::vector<char> &bytes)
+uint64_t key(uint32_t lane, uint32_t number)
 {
-    return *reinterpret_cast<const QelRecord *>(bytes.data());
+    return static_cast<uint64_t>(lane) << 32 | number;
 }
 
 } // namespace
 
 Reader::Reader(Ring &ring, uint32_t format, bool time) : ring_(ring), format_(format), time_(time)
 {
-}
-
-std::vector<char> Reader::buffer() const
-{
-    return std::vector<char>(ring_.header().record_size);
 }
 
 bool Reader::timeline() const
@@ -102,7 +97,7 @@ std::string Reader::closing()
     return format_ == QEL_TRACE_HTML ? page_.closing() : tef_closing();
 }
 
-QelOrigin Reader::origin_of(const QelRecord &record) const
+QelOrigin Reader::origin_of(const Record &record) const
 {
     QelOrigin origin = {};
     origin.thread = record.thread;
@@ -112,45 +107,48 @@ QelOrigin Reader::origin_of(const QelRecord &record) const
     return origin;
 }
 
-void Reader::timed(Event &event, const QelRecord &start, const QelRecord *end) const
+void Reader::timed(Event &event, const Held &start, const Record *end) const
 {
     const QelRecordHeader &h = ring_.header();
     const double rate = h.ticks_per_us > 0 ? h.ticks_per_us : 1;
     event.timed = true;
     event.seq = start.seq;
-    event.ts = static_cast<double>(static_cast<int64_t>(start.ticks - h.start_ticks)) / rate;
+    event.ts = static_cast<double>(static_cast<int64_t>(start.record.ticks - h.start_ticks)) / rate;
     if (end)
-        event.dur = static_cast<double>(static_cast<int64_t>(end->ticks - start.ticks)) / rate;
+        event.dur =
+            static_cast<double>(static_cast<int64_t>(end->ticks - start.record.ticks)) / rate;
 }
 
-void Reader::add(const QelRecord &record, std::string &out)
+void Reader::add(const Record &record, std::string &out)
 {
-    const uint32_t size = ring_.header().record_size;
-    const char *bytes = reinterpret_cast<const char *>(&record);
     if (record.kind == QEL_RECORD_START) {
-        held_[record.seq].assign(bytes, bytes + size);
+        held_[key(record.lane, record.number)] = Held{record, seq_++};
+        return;
+    }
+    if (record.kind == QEL_RECORD_LOST) {
+        lost(record.lane, record.thread, record.module, record.words[0], out);
         return;
     }
     const QelOrigin origin = origin_of(record);
-    auto held = held_.find(record.start);
-    auto shown = shown_.find(record.start);
+    auto held = held_.find(key(record.lane, record.start));
+    auto shown = shown_.find(key(record.lane, record.start));
     Event event;
     if (held != held_.end()) {
-        event = call_event(&origin, as_record(held->second), &record);
-        timed(event, as_record(held->second), &record);
+        event = call_event(&origin, held->second.record, &record);
+        timed(event, held->second, &record);
         held_.erase(held);
     } else if (shown != shown_.end()) {
         // Its start was written as started: its end decoded with it, so
         // that it is named and shows its reply, without the arguments
         // written already.
-        event = call_event(&origin, as_record(shown->second), &record);
+        event = call_event(&origin, shown->second.record, &record);
         event.phase = Event::Resumed;
         event.args.clear();
-        timed(event, as_record(shown->second), &record);
+        timed(event, shown->second, &record);
         shown_.erase(shown);
     } else {
         event = resumed_event(&origin, record);
-        timed(event, record, &record);
+        timed(event, Held{record, seq_++}, &record);
     }
     write(event, out);
 }
@@ -162,29 +160,38 @@ void Reader::write(const Event &event, std::string &out)
         out += line(event);
 }
 
+void Reader::lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out)
+{
+    uint32_t &shown = lostShown_[lane];
+    if (static_cast<int32_t>(total - shown) <= 0)
+        return;
+    Record record;
+    record.thread = thread;
+    record.module = module;
+    const QelOrigin origin = origin_of(record);
+    Event event = {};
+    event.event = "lost";
+    event.name = "records";
+    event.origin = &origin;
+    event.lost = total - shown;
+    out += line(event);
+    shown = total;
+}
+
 void Reader::write_held(std::string &out, bool all)
 {
     const QelRecordHeader &h = ring_.header();
-    const uint32_t lost = __atomic_load_n(&h.lost, __ATOMIC_RELAXED);
-    if (lost != lostShown_) {
-        Event event = {};
-        event.event = "lost";
-        event.name = "records";
-        event.lost = lost - lostShown_;
-        out += line(event);
-        lostShown_ = lost;
-    }
     const uint64_t second = static_cast<uint64_t>(h.ticks_per_us * 1e6);
     const uint64_t now = clock_ticks();
     for (auto held = held_.begin(); held != held_.end();) {
-        const QelRecord &start = as_record(held->second);
+        const Record &start = held->second.record;
         if (!all && now - start.ticks < second) {
             ++held;
             continue;
         }
         const QelOrigin origin = origin_of(start);
         Event event = call_event(&origin, start, nullptr);
-        timed(event, start, nullptr);
+        timed(event, held->second, nullptr);
         write(event, out);
         shown_[held->first] = std::move(held->second);
         held = held_.erase(held);

@@ -17,17 +17,22 @@
 #include "trace/page_lines.h"
 #include "trace/ring.h"
 #include "trace/stable.h"
+#include "trace/stream.h"
 
 namespace qeltrace {
 
 class Reader {
   public:
     Reader(Ring &ring, uint32_t format, bool time);
-    // Takes in one record; the lines it completes are added to `out`.
-    void add(const QelRecord &record, std::string &out);
-    // Writes the starts held since before `ticks` minus a second (every one
-    // when `all`), and a "lost" event for records lost since the last call.
+    // Takes in one record; the lines it completes (and a count of lost
+    // records, where they were lost) are added to `out`.
+    void add(const Record &record, std::string &out);
+    // Writes the starts held since before now minus a second (every one
+    // when `all`).
     void write_held(std::string &out, bool all);
+    // Lane `lane` (of `thread`, last called from module row `module`) has
+    // lost `total` records in all so far: those not yet said are said.
+    void lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out);
     // An event of the owner's, in the trace's format.
     std::string line(const Event &event);
     // Lines of the owner's own, whole: as they stand, or on a timeline as
@@ -48,12 +53,15 @@ class Reader {
     // The calls shown; every call counts in the summary all the same.
     Filter &filter() { return filter_; }
     const Summary &summary() const { return summary_; }
-    // A copy of a record, `record_size` bytes.
-    std::vector<char> buffer() const;
 
   private:
-    QelOrigin origin_of(const QelRecord &record) const;
-    void timed(Event &event, const QelRecord &start, const QelRecord *end) const;
+    // A start and the number it is shown by.
+    struct Held {
+        Record record;
+        uint32_t seq;
+    };
+    QelOrigin origin_of(const Record &record) const;
+    void timed(Event &event, const Held &start, const Record *end) const;
     void write(const Event &event, std::string &out);
     bool timeline() const;
     double now() const; // microseconds since the trace's start
@@ -61,9 +69,11 @@ class Reader {
     Ring &ring_;
     uint32_t format_;
     bool time_;
-    std::map<uint32_t, std::vector<char>> held_;  // starts not yet ended
-    std::map<uint32_t, std::vector<char>> shown_; // starts written as started
-    uint32_t lostShown_ = 0;
+    // By lane and number: starts not yet ended, and written as started.
+    std::map<uint64_t, Held> held_;
+    std::map<uint64_t, Held> shown_;
+    uint32_t seq_ = 0;                       // starts taken in
+    std::map<uint32_t, uint32_t> lostShown_; // by lane
     uint32_t pid_ = 0;
     bool closed_ = false;
     std::set<uint32_t> named_; // threads whose track is named

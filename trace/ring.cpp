@@ -1,53 +1,20 @@
 #include "trace/ring.h"
 
 #include <math.h>
-
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "trace/entries.h"
+#include <algorithm>
+#include <new>
 
 namespace qeltrace {
 
 namespace {
 
-uint32_t load_acquire(const uint32_t &word)
-{
-    return __atomic_load_n(&word, __ATOMIC_ACQUIRE);
-}
-
-void store_release(uint32_t &word, uint32_t value)
-{
-    __atomic_store_n(&word, value, __ATOMIC_RELEASE);
-}
-
-// A record keeps `text_limit` bytes of a string and the one after them,
-// which tells whether the string goes on.
-uint32_t record_size(uint32_t text_limit)
-{
-    return (offsetof(QelRecord, text) + text_limit + 1 + 15) & ~15u;
-}
-
-uint32_t power_of_two(uint32_t at_least)
-{
-    uint32_t value = 1;
-    while (value < at_least && value < (1u << 30))
-        value <<= 1;
-    return value;
-}
-
-// A path of any length, as the wide functions take it.
-std::wstring wide(const std::string &path)
-{
-    std::wstring text(
-        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0)), L'\0');
-    if (!text.empty())
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &text[0], static_cast<int>(text.size()));
-    if (!text.empty())
-        text.pop_back();
-    return text;
-}
+constexpr uint32_t kUsualRecord = 64; // a call's record of a small block
+constexpr uint32_t kFewestChunks = 256;
+constexpr uint64_t kMostBytes = 256u << 20; // of a ring, whatever the settings
 
 std::string error_text(const char *what)
 {
@@ -63,46 +30,85 @@ bool names_whole(const QelRecordHeader &h)
     return true;
 }
 
+uint64_t ring_end(uint32_t chunkSize, uint32_t chunkCount)
+{
+    return sizeof(QelRecordHeader) + static_cast<uint64_t>(sizeof(QelChunk)) * chunkCount +
+           static_cast<uint64_t>(chunkSize) * chunkCount;
+}
+
+// The chunk size for a ring of `bytes`: room for the largest record, and
+// for many chunks.
+uint32_t chunk_size_for(uint64_t bytes, uint32_t most)
+{
+    uint32_t size = 1024;
+    while (size < most || (size < (64u << 10) && bytes / (size * 2) >= kFewestChunks))
+        size *= 2;
+    return size;
+}
+
 } // namespace
+
+std::wstring wide(const std::string &path)
+{
+    std::wstring text(
+        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0)), L'\0');
+    if (!text.empty())
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &text[0], static_cast<int>(text.size()));
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
 
 void remove_file(const std::string &path)
 {
     DeleteFileW(wide(path).c_str());
 }
 
-Ring::Ring(const std::string &path, uint32_t capacity, uint32_t text_limit)
+Ring::Ring(const std::string &path, uint32_t capacity, uint32_t text_limit, uint32_t mode)
+    : mode_(mode)
 {
-    capacity = power_of_two(capacity < QEL_RECORD_LANES ? QEL_RECORD_LANES : capacity);
-    const uint32_t recordSize = record_size(text_limit);
-    const uint64_t bytes = sizeof(QelRecordHeader) + static_cast<uint64_t>(recordSize) * capacity;
-    if (bytes > 0x40000000u) {
-        error_ = "a ring of that size does not fit";
-        return;
-    }
+    const uint32_t most = qel_record_most(text_limit);
+    uint64_t wanted = static_cast<uint64_t>(capacity) * kUsualRecord;
+    const uint32_t chunkSize = chunk_size_for(wanted, most);
+    wanted = std::max<uint64_t>(wanted, static_cast<uint64_t>(chunkSize) * kFewestChunks);
+    wanted = std::min<uint64_t>(wanted, kMostBytes);
+    const uint32_t chunkCount = static_cast<uint32_t>(wanted / chunkSize);
+    const uint64_t bytes = ring_end(chunkSize, chunkCount);
     HANDLE file = INVALID_HANDLE_VALUE;
     if (!path.empty()) {
-        file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting: the trace removes it while it still holds it.
+        file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error_ = error_text(("cannot create " + path).c_str());
             return;
         }
     }
-    const bool mapped = map(file, static_cast<uint32_t>(bytes), true);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    if (!mapped)
+    if (!map(file, bytes, true)) {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
         return;
+    }
+    file_ = file == INVALID_HANDLE_VALUE ? nullptr : file;
+    tls_ = TlsAlloc();
+    if (tls_ == TLS_OUT_OF_INDEXES) {
+        error_ = error_text("cannot keep a lane for each thread");
+        UnmapViewOfFile(header_);
+        header_ = nullptr;
+        return;
+    }
     QelRecordHeader &h = *header_;
-    h.record_size = recordSize;
-    h.capacity = capacity;
+    data_ = reinterpret_cast<char *>(chunks_ + chunkCount);
+    h.mode = mode;
+    h.chunk_size = chunkSize;
+    h.chunk_count = chunkCount;
     h.text_limit = text_limit;
-    mask_ = capacity / QEL_RECORD_LANES - 1;
-    recordSize_ = recordSize;
-    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-        for (uint32_t n = 0; n <= mask_; ++n)
-            slot(lane, n)->mark = n;
-    store_release(h.magic, QEL_RECORD_MAGIC);
+    h.stream_start = bytes;
+    h.stream_end = bytes;
+    for (uint32_t i = chunkCount; i > 0; --i)
+        free_.push_back(i - 1);
+    __atomic_store_n(&h.magic, QEL_RECORD_MAGIC, __ATOMIC_RELEASE);
 }
 
 Ring::Ring(const std::string &path)
@@ -113,104 +119,195 @@ Ring::Ring(const std::string &path)
         error_ = error_text(("cannot open " + path).c_str());
         return;
     }
-    const DWORD size = GetFileSize(file, nullptr);
-    const bool mapped = size >= sizeof(QelRecordHeader) && map(file, 0, false);
-    CloseHandle(file);
-    if (!mapped) {
-        if (error_.empty())
-            error_ = path + " is not a trace's records";
-        return;
-    }
-    const QelRecordHeader &h = *header_;
-    const uint64_t needed =
-        sizeof(QelRecordHeader) + static_cast<uint64_t>(h.record_size) * h.capacity;
-    if (h.magic != QEL_RECORD_MAGIC || h.record_size < sizeof(QelRecord) || h.text_limit > 4096 ||
-        h.record_size != record_size(h.text_limit) || h.capacity == 0 ||
-        (h.capacity & (h.capacity - 1)) != 0 || needed > size ||
+    LARGE_INTEGER size = {};
+    QelRecordHeader h = {};
+    DWORD read = 0;
+    const bool whole = GetFileSizeEx(file, &size) && size.QuadPart >= LONGLONG(sizeof h) &&
+                       ReadFile(file, &h, sizeof h, &read, nullptr) && read == sizeof h;
+    const uint64_t end = whole ? ring_end(h.chunk_size, h.chunk_count) : 0;
+    if (!whole || h.magic != QEL_RECORD_MAGIC || h.mode > QEL_MODE_FLIGHT || h.text_limit > 4096 ||
+        h.chunk_size < qel_record_most(h.text_limit) || h.chunk_size % 64 != 0 ||
+        h.chunk_size > (1u << 20) || h.chunk_count == 0 || end > kMostBytes + (64u << 20) ||
+        h.stream_start != end || h.stream_end < end ||
+        h.stream_end > static_cast<uint64_t>(size.QuadPart) || end > uint64_t(size.QuadPart) ||
         h.module_count > QEL_RECORD_MODULES || !isfinite(h.ticks_per_us) || h.ticks_per_us < 0 ||
         !names_whole(h)) {
         error_ = path + " is not a trace's records";
-        UnmapViewOfFile(header_);
-        header_ = nullptr;
+        CloseHandle(file);
         return;
     }
-    mask_ = h.capacity / QEL_RECORD_LANES - 1;
-    recordSize_ = h.record_size;
+    if (!map(file, end, false)) {
+        CloseHandle(file);
+        return;
+    }
+    file_ = file;
 }
 
-bool Ring::map(HANDLE file, uint32_t bytes, bool write)
+bool Ring::map(HANDLE file, uint64_t bytes, bool write)
 {
-    mapping_ = CreateFileMappingA(file, nullptr, write ? PAGE_READWRITE : PAGE_READONLY, 0, bytes,
-                                  nullptr);
+    mapping_ =
+        CreateFileMappingA(file, nullptr, write ? PAGE_READWRITE : PAGE_READONLY,
+                           static_cast<DWORD>(bytes >> 32), static_cast<DWORD>(bytes), nullptr);
     if (mapping_ == nullptr) {
         error_ = error_text("cannot map the trace's records");
         return false;
     }
-    void *view = MapViewOfFile(mapping_, write ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
+    void *view = MapViewOfFile(mapping_, write ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0,
+                               static_cast<SIZE_T>(bytes));
     if (view == nullptr) {
         error_ = error_text("cannot map the trace's records");
         return false;
     }
     header_ = static_cast<QelRecordHeader *>(view);
-    slots_ = static_cast<char *>(view) + sizeof(QelRecordHeader);
+    chunks_ = reinterpret_cast<QelChunk *>(header_ + 1);
+    // A new ring's header is set after.
+    data_ = reinterpret_cast<char *>(chunks_ + (write ? 0 : header_->chunk_count));
     return true;
 }
 
 Ring::~Ring()
 {
+    if (tls_ != TLS_OUT_OF_INDEXES)
+        TlsFree(tls_);
+    for (Lane *lane : lanes_)
+        delete lane;
     if (header_ != nullptr)
         UnmapViewOfFile(header_);
     if (mapping_ != nullptr)
         CloseHandle(mapping_);
+    if (file_ != nullptr)
+        CloseHandle(file_);
 }
 
-QelRecord *Ring::slot(uint32_t lane, uint32_t n)
+void Ring::lock_pool()
 {
-    return reinterpret_cast<QelRecord *>(
-        slots_ + (static_cast<size_t>(lane) * (mask_ + 1) + (n & mask_)) * recordSize_);
+    for (int tries = 0; InterlockedExchange(&poolLock_, 1) != 0; ++tries)
+        if (tries < 256)
+            __builtin_ia32_pause();
+        else
+            Sleep(0);
 }
 
-QelRecord *Ring::reserve()
+Lane *Ring::new_lane()
 {
-    // Windows numbers threads by fours.
-    const uint32_t lane = (GetCurrentThreadId() >> 2) % QEL_RECORD_LANES;
-    QelRecordLane &counters = header_->lanes[lane];
-    uint32_t n = __atomic_load_n(&counters.next, __ATOMIC_RELAXED);
+    Lane *lane = new (std::nothrow) Lane;
+    if (lane == nullptr)
+        return nullptr;
+    lane->thread = GetCurrentThreadId();
+    while (InterlockedExchange(&lanesLock_, 1) != 0)
+        Sleep(0);
+    lane->id = static_cast<uint32_t>(lanes_.size());
+    lanes_.push_back(lane);
+    InterlockedExchange(&lanesLock_, 0);
+    TlsSetValue(tls_, lane);
+    return lane;
+}
+
+// Past the chunk's end, or with lost records to say first.
+QelRecord *Ring::reserve_more(Lane &lane, uint32_t most)
+{
+    const uint32_t lost = lane.lost != lane.lostWritten ? qel_record_size(1, 0) : 0;
+    if (static_cast<uint32_t>(lane.end - lane.at) < most + lost && !next_chunk(lane, most + lost)) {
+        __atomic_store_n(&lane.lost, lane.lost + 1, __ATOMIC_RELAXED);
+        return nullptr;
+    }
+    if (lost != 0) {
+        // Shown where they were lost, in the lane's order: the lane's
+        // records lost in all.
+        QelRecord *record = reinterpret_cast<QelRecord *>(lane.at);
+        memset(record, 0, sizeof *record);
+        record->kind = QEL_RECORD_LOST;
+        record->count = 1;
+        record->number = lane.number++;
+        record->module = static_cast<uint16_t>(lane.module);
+        qel_record_words(record)[0] = lane.lost;
+        lane.lostWritten = lane.lost;
+        commit(lane, lost);
+    }
+    QelRecord *record = reinterpret_cast<QelRecord *>(lane.at);
+    record->number = lane.number++;
+    return record;
+}
+
+// A free chunk for the lane, its last one marked full; in lossless mode
+// waited for, as long as the tracer's thread frees chunks.
+bool Ring::next_chunk(Lane &lane, uint32_t most)
+{
+    if (most > header_->chunk_size)
+        return false;
+    if (lane.chunk != nullptr) {
+        __atomic_store_n(&lane.chunk->full, 1, __ATOMIC_RELEASE);
+        lane.chunk = nullptr;
+        lane.at = lane.end = lane.base = nullptr;
+    }
     for (;;) {
-        QelRecord *record = slot(lane, n);
-        const int32_t state = static_cast<int32_t>(load_acquire(record->mark) - n);
-        if (state == 0) {
-            if (__atomic_compare_exchange_n(&counters.next, &n, n + 1, true, __ATOMIC_RELAXED,
-                                            __ATOMIC_RELAXED)) {
-                record->seq = n * QEL_RECORD_LANES + lane;
-                return record;
-            }
-        } else if (state < 0) {
-            __atomic_fetch_add(&header_->lost, 1, __ATOMIC_RELAXED);
-            return nullptr;
-        } else {
-            n = __atomic_load_n(&counters.next, __ATOMIC_RELAXED);
+        const uint32_t freed = this->freed();
+        if (take_chunk(lane))
+            return true;
+        if (mode_ != QEL_MODE_LOSSLESS)
+            return false;
+        // Until the mover frees a chunk, watched without its lock; given
+        // up when the mover has stopped, or has freed none for seconds.
+        const DWORD since = GetTickCount();
+        for (int tries = 0; this->freed() == freed; ++tries) {
+            if (__atomic_load_n(&stopped_, __ATOMIC_ACQUIRE) || GetTickCount() - since > 5000)
+                return false;
+            if (tries < 256)
+                __builtin_ia32_pause();
+            else
+                Sleep(tries < 1024 ? 0 : 1);
         }
     }
 }
 
-void Ring::commit(QelRecord *record)
+bool Ring::take_chunk(Lane &lane)
 {
-    store_release(record->mark, record->seq / QEL_RECORD_LANES + 1);
+    lock_pool();
+    uint32_t index = UINT32_MAX;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else if (mode_ == QEL_MODE_FLIGHT) {
+        // The oldest full chunk, overwritten.
+        for (size_t i = 0; i < inUse_.size() && index == UINT32_MAX; ++i)
+            if (chunk(inUse_[i]).full) {
+                index = inUse_[i];
+                inUse_.erase(inUse_.begin() + static_cast<long>(i));
+            }
+    }
+    if (index != UINT32_MAX) {
+        QelChunk &c = chunk(index);
+        c.used = c.moved = c.full = 0;
+        c.lane = lane.id;
+        c.thread = lane.thread;
+        c.seq = nextSeq_++;
+        inUse_.push_back(index);
+        lane.chunk = &c;
+        lane.base = lane.at = bytes(index);
+        lane.end = lane.base + header_->chunk_size;
+    }
+    unlock_pool();
+    return index != UINT32_MAX;
 }
 
 uint32_t Ring::module_of(uint32_t address)
 {
     QelRecordHeader &h = *header_;
-    uint32_t count = load_acquire(h.module_count);
+    uint32_t count = __atomic_load_n(&h.module_count, __ATOMIC_ACQUIRE);
     for (uint32_t i = 0; i < count; ++i)
         if (address - h.modules[i].base < h.modules[i].end - h.modules[i].base)
             return i;
-    // First sight: looked up once, under a lock of its own.
+    return add_module(address);
+}
+
+// First sight of a module: looked up once, under a lock of its own.
+uint32_t Ring::add_module(uint32_t address)
+{
+    QelRecordHeader &h = *header_;
     while (InterlockedExchange(&moduleLock_, 1) != 0)
         Sleep(0);
     uint32_t row = QEL_RECORD_MODULES;
-    count = h.module_count;
+    const uint32_t count = h.module_count;
     for (uint32_t i = 0; i < count && row == QEL_RECORD_MODULES; ++i)
         if (address - h.modules[i].base < h.modules[i].end - h.modules[i].base)
             row = i;
@@ -225,89 +322,22 @@ uint32_t Ring::module_of(uint32_t address)
         QelModuleRow &added = h.modules[count];
         added.base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base));
         added.end = added.base + nt->OptionalHeader.SizeOfImage;
-        char path[4 * MAX_PATH]; // a module's path may be longer than MAX_PATH
-        const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+        std::vector<char> path(4 * MAX_PATH); // a module's path may be longer than MAX_PATH
+        const DWORD length =
+            GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
         const char *name = "?";
-        if (length > 0 && length < sizeof path) {
-            name = path;
-            for (const char *c = path; *c; ++c)
+        if (length > 0 && length < path.size()) {
+            name = path.data();
+            for (const char *c = path.data(); *c; ++c)
                 if (*c == '\\' || *c == '/')
                     name = c + 1;
         }
         snprintf(added.name, sizeof added.name, "%s", name);
         row = count;
-        store_release(h.module_count, count + 1);
+        __atomic_store_n(&h.module_count, count + 1, __ATOMIC_RELEASE);
     }
     InterlockedExchange(&moduleLock_, 0);
     return row;
-}
-
-bool Ring::take(uint32_t lane, QelRecord *to)
-{
-    QelRecord *record = slot(lane, taken_[lane]);
-    if (load_acquire(record->mark) != taken_[lane] + 1)
-        return false;
-    memcpy(to, record, recordSize_);
-    ++taken_[lane];
-    return true;
-}
-
-void Ring::release()
-{
-    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane) {
-        for (; released_[lane] != taken_[lane]; ++released_[lane])
-            store_release(slot(lane, released_[lane])->mark, released_[lane] + mask_ + 1);
-        store_release(header_->lanes[lane].written, taken_[lane]);
-    }
-}
-
-void Ring::next_of_lanes(uint32_t (&next)[QEL_RECORD_LANES]) const
-{
-    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-        next[lane] = load_acquire(header_->lanes[lane].next);
-}
-
-bool Ring::taken_up_to(const uint32_t (&next)[QEL_RECORD_LANES]) const
-{
-    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-        if (static_cast<int32_t>(taken_[lane] - next[lane]) < 0)
-            return false;
-    return true;
-}
-
-uint32_t Ring::first_held(uint32_t lane) const
-{
-    const uint32_t next = header_->lanes[lane].next;
-    return next > mask_ + 1 ? next - (mask_ + 1) : 0;
-}
-
-bool Ring::peek(uint32_t lane, uint32_t n, QelRecord *to)
-{
-    const QelRecord *record = slot(lane, n);
-    const uint32_t mark = record->mark;
-    if (record->seq != n * QEL_RECORD_LANES + lane || (mark != n + 1 && mark != n + mask_ + 1))
-        return false;
-    memcpy(to, record, recordSize_);
-    return true;
-}
-
-const char *Ring::damage(const QelRecord &record) const
-{
-    const uint32_t most = sizeof record.words / sizeof record.words[0];
-    if (record.kind != QEL_RECORD_START && record.kind != QEL_RECORD_END)
-        return "its kind is neither a start nor an end";
-    if (record.entry >= kEntryCount)
-        return "its entry is no traced entry";
-    if (record.count > most || (record.entry != kEntry_syscall_entry &&
-                                record.count > entry_at(record.entry).count && record.count > 1))
-        return "its word count is more than its entry takes";
-    if ((record.flags & ~QEL_BLOCK_UNREADABLE) != 0)
-        return "its flags are none a writer sets";
-    if (record.text_state > QEL_TEXT_UNREADABLE || record.text_length > header_->text_limit ||
-        (record.text_state != QEL_TEXT_WHOLE && record.text_state != QEL_TEXT_CUT &&
-         record.text_length != 0))
-        return "its text is longer than the records keep";
-    return nullptr;
 }
 
 } // namespace qeltrace

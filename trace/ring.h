@@ -1,7 +1,8 @@
 // The ring of binary records (record.h) in a mapping, of a file or of the
-// paging file: many threads write records into it at once without a lock,
-// a system call or a heap allocation; one reader takes them in order. A
-// writer that finds it full counts its record as lost and goes on.
+// paging file: many threads write records into it at once, each into a lane
+// of its own, without a lock, a system call or a heap allocation but when
+// a chunk is full; the tracer's thread moves them out, in the order they
+// were made in each lane, to the stream or straight to whoever shows them.
 #ifndef TRACE_RING_H
 #define TRACE_RING_H
 
@@ -9,7 +10,9 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "trace/record.h"
 
@@ -18,12 +21,32 @@ namespace qeltrace {
 // Removes the file `path`, of any length.
 void remove_file(const std::string &path);
 
+// A path of any length, as the wide functions take it.
+std::wstring wide(const std::string &path);
+
+// A thread's place in the ring: the chunk it writes into, and what it
+// keeps of its own.
+struct alignas(64) Lane {
+    char *at = nullptr; // where its next record goes
+    char *end = nullptr;
+    QelChunk *chunk = nullptr;
+    char *base = nullptr; // the chunk's first byte
+    uint32_t id = 0;
+    uint32_t thread = 0;
+    uint32_t number = 0;      // records written
+    uint32_t lost = 0;        // records lost in all (only its thread writes it)
+    uint32_t lostWritten = 0; // as far as a LOST record says
+    uint32_t caller = 1;      // the last caller seen, and its module's row
+    uint32_t module = QEL_RECORD_MODULES;
+};
+
 class Ring {
   public:
-    // A new ring of `capacity` records (rounded up to a power of two) that
-    // keep up to `text_limit` bytes of a string; in the file `path`, which
-    // it creates, or in memory when `path` is empty. Check ok().
-    Ring(const std::string &path, uint32_t capacity, uint32_t text_limit);
+    // A new ring with room for `capacity` records of the usual size (and
+    // at least enough chunks for many threads) that keep up to `text_limit`
+    // bytes of a string; in the file `path`, which it creates, or in
+    // memory when `path` is empty. Check ok().
+    Ring(const std::string &path, uint32_t capacity, uint32_t text_limit, uint32_t mode);
     // A ring as a file holds it, to read (the decoder).
     explicit Ring(const std::string &path);
     ~Ring();
@@ -33,45 +56,167 @@ class Ring {
     bool ok() const { return header_ != nullptr; }
     const std::string &error() const { return error_; }
     QelRecordHeader &header() { return *header_; }
+    const QelRecordHeader &header() const { return *header_; }
+    // The file the ring is in, or null in memory.
+    HANDLE file() const { return file_; }
 
-    // Writer: a slot for a new record, with its sequence number set, or
-    // null (counted as lost) when the ring is full; then commit it.
-    QelRecord *reserve();
-    void commit(QelRecord *record);
+    // Writer: the calling thread's lane, made on its first record (null
+    // when none can be). Then room for a record of up to `most` bytes, its
+    // number set, or null when there is none (lost, or counted as lost);
+    // then commit its `size` bytes.
+    Lane *lane()
+    {
+        Lane *lane = static_cast<Lane *>(own_slot());
+        return lane != nullptr ? lane : new_lane();
+    }
+    QelRecord *reserve(Lane &lane, uint32_t most)
+    {
+        if (lane.lost != lane.lostWritten || static_cast<uint32_t>(lane.end - lane.at) < most)
+            return reserve_more(lane, most);
+        QelRecord *record = reinterpret_cast<QelRecord *>(lane.at);
+        record->number = lane.number++;
+        return record;
+    }
+    void commit(Lane &lane, uint32_t size)
+    {
+        reinterpret_cast<QelRecord *>(lane.at)->size = static_cast<uint16_t>(size);
+        lane.at += size;
+        __atomic_store_n(&lane.chunk->used, static_cast<uint32_t>(lane.at - lane.base),
+                         __ATOMIC_RELEASE);
+    }
     // The row of the module that `address` lies in, added at first sight.
     uint32_t module_of(uint32_t address);
 
-    // Reader: lane `lane`'s next record, copied to `to`; false when it is
-    // not written yet. Its slot is freed by release(), once what it held is
-    // written out, which also says so in the header.
-    bool take(uint32_t lane, QelRecord *to);
-    void release();
-    // Whether each lane's records before `next` (a copy of the lanes'
-    // counters) have been taken.
-    bool taken_up_to(const uint32_t (&next)[QEL_RECORD_LANES]) const;
-    void next_of_lanes(uint32_t (&next)[QEL_RECORD_LANES]) const;
-    // Decoder: lane `lane`'s record `n` as the file holds it, if it still
-    // does; and the lane's first record it may hold.
-    bool peek(uint32_t lane, uint32_t n, QelRecord *to);
-    uint32_t first_held(uint32_t lane) const;
-    // Why a record read from a file cannot be what a writer made (its kind,
-    // entry, word count, flags or text out of bounds), or null.
-    const char *damage(const QelRecord &record) const;
+    // Mover: hands every record written since the last call, chunk by
+    // chunk in the order they were taken, to `take` (a block and its
+    // bytes); once `done` has kept them, notes them moved and frees the
+    // chunks done with. How many bytes it handed. One mover at a time: the
+    // caller keeps them apart.
+    template <class Take, class Done> uint64_t move(Take take, Done done);
+    // Whether a lossless writer waits: the mover's count of chunks freed.
+    uint32_t freed() const { return __atomic_load_n(&freed_, __ATOMIC_ACQUIRE); }
+    // From now on no writer waits for room: the mover has stopped.
+    void stop_waiting() { __atomic_store_n(&stopped_, 1, __ATOMIC_RELEASE); }
+
+    // Each lane's number, thread, last module and records lost in all, to
+    // `take`.
+    template <class Take> void each_lane(Take take)
+    {
+        while (InterlockedExchange(&lanesLock_, 1) != 0)
+            Sleep(0);
+        for (const Lane *lane : lanes_)
+            take(lane->id, lane->thread, lane->module,
+                 __atomic_load_n(&lane->lost, __ATOMIC_RELAXED));
+        InterlockedExchange(&lanesLock_, 0);
+    }
+
+    // Decoder: each chunk's records not moved to the stream, in the order
+    // the chunks were taken (a ring left by a process that ended).
+    template <class Take> void each_unmoved(Take take) const;
 
   private:
-    QelRecord *slot(uint32_t lane, uint32_t n);
-    bool map(HANDLE file, uint32_t bytes, bool write);
+    // The thread's own TLS slot of the ring, read from the thread's block
+    // as TlsGetValue does, without a call or a change to its last error.
+    void *own_slot() const
+    {
+        if (tls_ >= 64)
+            return TlsGetValue(tls_);
+        void *value;
+        __asm__("movl %%fs:0xe10(,%1,4), %0" : "=r"(value) : "r"(tls_));
+        return value;
+    }
+    Lane *new_lane();
+    QelRecord *reserve_more(Lane &lane, uint32_t most);
+    bool map(HANDLE file, uint64_t bytes, bool write);
+    bool next_chunk(Lane &lane, uint32_t most);
+    bool take_chunk(Lane &lane);
+    uint32_t add_module(uint32_t address);
+    QelChunk &chunk(uint32_t index) const { return chunks_[index]; }
+    char *bytes(uint32_t index) const
+    {
+        return data_ + static_cast<size_t>(index) * header_->chunk_size;
+    }
+    void lock_pool();
+    void unlock_pool() { __atomic_store_n(&poolLock_, 0, __ATOMIC_RELEASE); }
 
     QelRecordHeader *header_ = nullptr;
-    char *slots_ = nullptr;
-    uint32_t mask_ = 0;       // a lane's capacity - 1
-    uint32_t recordSize_ = 0; // of the header's, kept where no writer writes
+    QelChunk *chunks_ = nullptr;
+    char *data_ = nullptr;
     HANDLE mapping_ = nullptr;
-    uint32_t taken_[QEL_RECORD_LANES] = {};
-    uint32_t released_[QEL_RECORD_LANES] = {};
+    HANDLE file_ = nullptr;
+    DWORD tls_ = TLS_OUT_OF_INDEXES;
+    uint32_t mode_ = QEL_MODE_LOSSLESS; // the header's, kept where no writer writes
     std::string error_;
+    // The chunks free and in use (in the order taken), under the pool's lock.
+    std::vector<uint32_t> free_;
+    std::vector<uint32_t> inUse_;
+    uint32_t nextSeq_ = 1;
+    uint32_t freed_ = 0;
+    uint32_t stopped_ = 0;
+    volatile LONG poolLock_ = 0;
     volatile LONG moduleLock_ = 0;
+    // Lanes, one a thread, kept until the ring goes.
+    std::vector<Lane *> lanes_;
+    volatile LONG lanesLock_ = 0;
 };
+
+template <class Take, class Done> uint64_t Ring::move(Take take, Done done)
+{
+    // A flight recorder's writers take the oldest full chunks: none is
+    // taken while its records are handed.
+    const bool flight = mode_ == QEL_MODE_FLIGHT;
+    lock_pool();
+    const std::vector<uint32_t> order = inUse_;
+    if (!flight)
+        unlock_pool();
+    uint64_t handed = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> moved; // chunk, bytes used
+    std::vector<uint32_t> done_with;
+    for (uint32_t index : order) {
+        QelChunk &c = chunk(index);
+        // A full chunk's records are all written before it is marked.
+        const bool full = __atomic_load_n(&c.full, __ATOMIC_ACQUIRE) != 0;
+        const uint32_t used = __atomic_load_n(&c.used, __ATOMIC_ACQUIRE);
+        if (used != c.moved) {
+            const QelStreamBlock block = {c.lane, c.thread, c.seq, used - c.moved};
+            take(block, bytes(index) + c.moved);
+            handed += block.bytes;
+            moved.push_back({index, used});
+        }
+        if (full)
+            done_with.push_back(index);
+    }
+    done();
+    for (const auto &chunkUsed : moved)
+        __atomic_store_n(&chunk(chunkUsed.first).moved, chunkUsed.second, __ATOMIC_RELEASE);
+    if (!flight)
+        lock_pool();
+    for (uint32_t index : done_with) {
+        inUse_.erase(std::find(inUse_.begin(), inUse_.end(), index));
+        free_.push_back(index);
+    }
+    unlock_pool();
+    if (!done_with.empty())
+        __atomic_fetch_add(&freed_, 1, __ATOMIC_RELEASE);
+    return handed;
+}
+
+template <class Take> void Ring::each_unmoved(Take take) const
+{
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < header_->chunk_count; ++i) {
+        const QelChunk &c = chunk(i);
+        if (c.seq != 0 && c.moved < c.used && c.used <= header_->chunk_size)
+            order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(),
+              [this](uint32_t a, uint32_t b) { return chunk(a).seq < chunk(b).seq; });
+    for (uint32_t index : order) {
+        const QelChunk &c = chunk(index);
+        const QelStreamBlock block = {c.lane, c.thread, c.seq, c.used - c.moved};
+        take(block, bytes(index) + c.moved);
+    }
+}
 
 } // namespace qeltrace
 

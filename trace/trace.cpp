@@ -17,6 +17,7 @@
 #include "trace/entries.h"
 #include "trace/reader.h"
 #include "trace/ring.h"
+#include "trace/stream.h"
 #include "trace/safe_read.h"
 #include "trace/sink.h"
 
@@ -36,13 +37,20 @@ struct QelTrace {
         // The sink comes before the reader, which only keeps the ring.
         : ring(settings.records ? settings.records : "",
                settings.capacity ? settings.capacity : 65536,
-               settings.text_limit ? settings.text_limit : QEL_TRACE_TEXT_LIMIT),
+               settings.text_limit ? settings.text_limit : QEL_TRACE_TEXT_LIMIT, settings.mode),
           sink_(new Sink(handle_of(out), settings.who ? settings.who : "trace")),
           who(settings.who ? settings.who : "trace"),
           reader(ring, settings.format, settings.time != 0),
           records(settings.records ? settings.records : ""), clock(clock_start()),
-          summary(settings.summary != 0), json(qeltrace_format_json(settings.format) != 0)
+          summary(settings.summary != 0), json(qeltrace_format_json(settings.format) != 0),
+          flight(settings.mode == QEL_MODE_FLIGHT),
+          stream(ring.ok() ? ring.header().text_limit : 0, ring.ok() ? ring.header().chunk_size : 0)
     {
+    }
+    ~QelTrace()
+    {
+        if (streamFile != nullptr && streamFile != ring.file())
+            CloseHandle(streamFile);
     }
 
     Ring ring;
@@ -55,81 +63,183 @@ struct QelTrace {
     bool summary;
     bool json;          // the owner's lines and the summary as JSON
     bool ended = false; // the run's end written: nothing after it
+    // A flight recorder keeps its records in the ring until they are shown;
+    // otherwise the tracer's thread moves them to the stream, behind which
+    // they are shown.
+    bool flight;
+    HANDLE streamFile = nullptr; // the records file's, or a file of its own
+    RecordStream stream;
+    std::unique_ptr<StreamFile> shown;
+    std::vector<char> moving;
+    bool streamFailed = false;
+    volatile LONG moveLock = 0;
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
-    HANDLE thread = nullptr;
+    HANDLE mover = nullptr;
+    HANDLE reading = nullptr;
 };
 
 namespace {
 
-// The records of every lane, in the order they were made.
-std::vector<std::vector<char>> by_time(std::vector<std::vector<char>> records)
+void lock(volatile LONG &word)
 {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const std::vector<char> &a, const std::vector<char> &b) {
-                         return reinterpret_cast<const QelRecord *>(a.data())->ticks <
-                                reinterpret_cast<const QelRecord *>(b.data())->ticks;
-                     });
-    return records;
-}
-
-// Every record written so far, taken from its lane.
-std::vector<std::vector<char>> in_order(Ring &ring, const Reader &reader)
-{
-    std::vector<std::vector<char>> records;
-    std::vector<char> bytes = reader.buffer();
-    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-        while (ring.take(lane, reinterpret_cast<QelRecord *>(bytes.data())))
-            records.push_back(bytes);
-    return by_time(std::move(records));
-}
-
-void lock_reader(QelTrace &trace)
-{
-    for (int tries = 0; InterlockedExchange(&trace.readLock, 1) != 0; ++tries)
+    for (int tries = 0; InterlockedExchange(&word, 1) != 0; ++tries)
         Sleep(tries < 10 ? 0 : 1);
 }
 
-// Reads every record written so far and writes what it completes; with
-// `started`, also every call not yet ended. Then `event`, and `owner`,
-// lines of the owner's. The reader's lock is held.
+void unlock(volatile LONG &word)
+{
+    InterlockedExchange(&word, 0);
+}
+
+bool write_at(HANDLE file, uint64_t at, const std::vector<char> &bytes)
+{
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD written = 0;
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &where) &&
+           written == bytes.size();
+}
+
+// The stream's file: after the ring in its records file, or, for a ring in
+// memory, a file of its own that goes when it is closed.
+bool open_stream(QelTrace &trace)
+{
+    QelRecordHeader &h = trace.ring.header();
+    if (trace.ring.file() != nullptr) {
+        trace.streamFile = trace.ring.file();
+    } else {
+        wchar_t folder[MAX_PATH], path[MAX_PATH];
+        if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"qtr", 0, path) == 0)
+            return false;
+        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        trace.streamFile = file;
+        h.stream_start = h.stream_end = 0;
+    }
+    trace.shown.reset(new StreamFile(trace.streamFile, h.stream_start, trace.stream));
+    return true;
+}
+
+// Moves what the writers wrote since the last move to the stream, in large
+// writes, nothing formatted; the bytes moved. The move lock is held.
+uint64_t move_locked(QelTrace &trace)
+{
+    QelRecordHeader &h = trace.ring.header();
+    std::vector<char> &buffer = trace.moving;
+    buffer.clear();
+    const auto write_out = [&] {
+        if (buffer.empty())
+            return;
+        if (write_at(trace.streamFile, h.stream_end, buffer))
+            __atomic_store_n(&h.stream_end, h.stream_end + buffer.size(), __ATOMIC_RELEASE);
+        else if (!trace.streamFailed)
+            fprintf(stderr, "%s: cannot write the trace's records (error %lu)\n", trace.who.c_str(),
+                    GetLastError());
+        trace.streamFailed = trace.streamFailed || h.stream_end == 0;
+        buffer.clear();
+    };
+    return trace.ring.move(
+        [&](const QelStreamBlock &block, const char *bytes) {
+            const char *head = reinterpret_cast<const char *>(&block);
+            buffer.insert(buffer.end(), head, head + sizeof block);
+            buffer.insert(buffer.end(), bytes, bytes + block.bytes);
+            if (buffer.size() >= (4u << 20))
+                write_out();
+        },
+        write_out);
+}
+
+uint64_t move(QelTrace &trace)
+{
+    lock(trace.moveLock);
+    const uint64_t moved = move_locked(trace);
+    unlock(trace.moveLock);
+    return moved;
+}
+
+// Shows the records moved since the last time: from the stream, or for a
+// flight recorder from the ring itself. The reader's lock is held.
+void show_locked(QelTrace &trace, std::string &out)
+{
+    const auto show = [&](const std::vector<Record> &batch) {
+        for (const Record &record : batch) {
+            trace.reader.add(record, out);
+            if (out.size() > 65536) {
+                trace.sink().write(out);
+                out.clear();
+            }
+        }
+    };
+    std::string why;
+    if (trace.flight) {
+        std::vector<Record> batch;
+        lock(trace.moveLock);
+        trace.ring.move([&](const QelStreamBlock &block,
+                            const char *bytes) { trace.stream.block(block, bytes, 0, batch, why); },
+                        [] {});
+        unlock(trace.moveLock);
+        by_time(batch);
+        show(batch);
+        return;
+    }
+    trace.shown->read_to(__atomic_load_n(&trace.ring.header().stream_end, __ATOMIC_ACQUIRE), show,
+                         why);
+}
+
+// Moves and shows every record written so far and writes what it
+// completes; with `started`, also every call not yet ended. Then `event`,
+// and `owner`, lines of the owner's. The reader's lock is held.
 void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
                  const Event *event = nullptr)
 {
     QelRecordHeader &h = trace.ring.header();
     h.ticks_per_us = ticks_per_us(trace.clock);
+    if (!trace.flight)
+        move(trace);
     if (trace.ended) {
-        trace.ring.release();
+        // Nothing shown after the run's end; the ring kept making room.
+        if (trace.flight) {
+            lock(trace.moveLock);
+            trace.ring.move([](const QelStreamBlock &, const char *) {}, [] {});
+            unlock(trace.moveLock);
+        } else {
+            trace.shown.reset(new StreamFile(trace.streamFile, h.stream_end, trace.stream));
+            __atomic_store_n(&h.stream_shown, h.stream_end, __ATOMIC_RELEASE);
+        }
         return;
     }
     std::string out;
-    for (const std::vector<char> &record : in_order(trace.ring, trace.reader)) {
-        trace.reader.add(*reinterpret_cast<const QelRecord *>(record.data()), out);
-        if (out.size() > 65536) {
-            trace.sink().write(out);
-            out.clear();
-        }
-    }
+    show_locked(trace, out);
+    // Records lost since a lane last had room, said at once.
+    trace.ring.each_lane([&](uint32_t lane, uint32_t thread, uint32_t module, uint32_t lost) {
+        trace.reader.lost(lane, thread, module, lost, out);
+    });
     trace.reader.write_held(out, started);
     if (event != nullptr)
         out += trace.reader.line(*event);
     out += trace.reader.owner_lines(owner);
     trace.sink().write(out);
-    trace.ring.release();
+    if (!trace.flight)
+        __atomic_store_n(&trace.ring.header().stream_shown, trace.shown->at(), __ATOMIC_RELEASE);
 }
 
 void pump(QelTrace &trace, bool started, const std::string &owner = "",
           const Event *event = nullptr)
 {
-    lock_reader(trace);
+    lock(trace.readLock);
     pump_locked(trace, started, owner, event);
-    InterlockedExchange(&trace.readLock, 0);
+    unlock(trace.readLock);
 }
 
 // The traces of the process, whose threads stop when it ends: before the
 // loader ends the process's threads wherever they are, the C runtime's exit
-// runs its exit functions, which stop each trace's thread at the end of
-// its work and write what is left.
+// runs its exit functions, which stop each trace's threads at the end of
+// their work and write what is left.
 constexpr int kMostTraces = 8;
 QelTrace *g_traces[kMostTraces];
 volatile LONG g_tracesLock = 0;
@@ -137,23 +247,25 @@ volatile LONG g_tracesLock = 0;
 void stop_reading(QelTrace &trace)
 {
     trace.stop = 1;
-    if (trace.thread != nullptr) {
-        WaitForSingleObject(trace.thread, INFINITE);
-        CloseHandle(trace.thread);
-        trace.thread = nullptr;
-    }
+    for (HANDLE *thread : {&trace.mover, &trace.reading})
+        if (*thread != nullptr) {
+            WaitForSingleObject(*thread, INFINITE);
+            CloseHandle(*thread);
+            *thread = nullptr;
+        }
+    // A writer after this finds room, or none, at once.
+    trace.ring.stop_waiting();
 }
 
 void list_trace(QelTrace *trace, QelTrace *instead)
 {
-    while (InterlockedExchange(&g_tracesLock, 1) != 0)
-        Sleep(0);
+    lock(g_tracesLock);
     for (QelTrace *&listed : g_traces)
         if (listed == instead) {
             listed = trace;
             break;
         }
-    InterlockedExchange(&g_tracesLock, 0);
+    unlock(g_tracesLock);
 }
 
 // What a trace writes last: the calls still running, its summary, the run's
@@ -197,9 +309,9 @@ Event ending_event(const QelEnding &ending)
 
 void pump_last(QelTrace &trace)
 {
-    lock_reader(trace);
+    lock(trace.readLock);
     pump_last_locked(trace);
-    InterlockedExchange(&trace.readLock, 0);
+    unlock(trace.readLock);
 }
 
 int __cdecl stop_at_exit()
@@ -227,36 +339,32 @@ void stop_each_at_exit()
     (void)kRegistered;
 }
 
-DWORD WINAPI read_continually(void *parameter)
+// The tracer's thread: moves records from the ring to the stream as fast
+// as they come, formatting nothing.
+DWORD WINAPI move_continually(void *parameter)
+{
+    QelTrace &trace = *static_cast<QelTrace *>(parameter);
+    while (!trace.stop)
+        if (move(trace) == 0)
+            Sleep(1);
+    return 0;
+}
+
+// Behind it, the stream shown.
+DWORD WINAPI show_continually(void *parameter)
 {
     QelTrace &trace = *static_cast<QelTrace *>(parameter);
     while (!trace.stop) {
         pump(trace, false);
-        Sleep(1);
+        Sleep(2);
     }
     return 0;
-}
-
-// Every record begun before now taken, or a second gone (a writer that
-// stopped between taking its slot and filling it never finishes it).
-void pump_to_now(QelTrace &trace, bool started, const std::string &owner = "",
-                 const Event *event = nullptr)
-{
-    uint32_t target[QEL_RECORD_LANES];
-    trace.ring.next_of_lanes(target);
-    for (int tries = 0; tries < 1000; ++tries) {
-        pump(trace, false);
-        if (trace.ring.taken_up_to(target))
-            break;
-        Sleep(1);
-    }
-    pump(trace, started, owner, event);
 }
 
 void write_event(QelTrace *trace, const Event &event)
 {
     if (trace != nullptr)
-        pump_to_now(*trace, false, "", &event);
+        pump(*trace, false, "", &event);
 }
 
 uint32_t word_of(const void *pointer)
@@ -264,59 +372,77 @@ uint32_t word_of(const void *pointer)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// A new record's common part; null when the ring is full.
-QelRecord *begin_record(QelTrace *trace, uint32_t kind, const void *caller, uint32_t entry)
+// A new record's common part, in the calling thread's lane, with room for
+// `most` bytes; null when there is none.
+QelRecord *begin_record(QelTrace *trace, Lane *&lane, uint32_t most, uint32_t kind,
+                        const void *caller, uint32_t entry)
 {
-    QelRecord *record = trace ? trace->ring.reserve() : nullptr;
+    lane = trace ? trace->ring.lane() : nullptr;
+    if (lane == nullptr)
+        return nullptr;
+    // The module found once per caller, before any record is lost: its
+    // lane's losses are shown as the module's.
+    if (word_of(caller) != lane->caller) {
+        lane->module = trace->ring.module_of(word_of(caller));
+        lane->caller = word_of(caller);
+    }
+    QelRecord *record = trace->ring.reserve(*lane, most);
     if (record == nullptr)
         return nullptr;
-    record->kind = kind;
+    record->kind = static_cast<uint8_t>(kind);
     record->ticks = clock_ticks();
-    record->thread = GetCurrentThreadId();
     record->caller = word_of(caller);
-    record->module = trace->ring.module_of(record->caller);
-    record->entry = entry;
+    record->module = static_cast<uint16_t>(lane->module);
+    record->entry = static_cast<uint8_t>(entry);
     record->flags = 0;
+    record->start = 0;
     record->text_state = QEL_TEXT_NONE;
     record->text_length = 0;
     return record;
 }
 
 // The block's words as far as its size says, the header alone for a size
-// no block has; marked when it cannot be read.
-void copy_block(QelRecord *record, const void *block)
+// no block has; marked when it cannot be read. The record's size.
+uint32_t copy_block(QelRecord *record, const void *block)
 {
+    uint32_t *words = qel_record_words(record);
     uint32_t header[3];
     if (!read_words(header, block, 3)) {
         record->flags = QEL_BLOCK_UNREADABLE;
-        record->count = 0;
-        record->words[0] = word_of(block);
-        return;
+        record->count = 1;
+        words[0] = word_of(block);
+        return qel_record_size(1, 0);
     }
     const uint32_t size = header[1];
-    record->count = qel_block_size(size) / 4;
-    if (!read_words(record->words, block, record->count)) {
-        memcpy(record->words, header, sizeof header);
+    record->count = static_cast<uint8_t>(qel_block_size(size) / 4);
+    if (!read_words(words, block, record->count)) {
+        memcpy(words, header, sizeof header);
         record->count = 3;
     }
+    return qel_record_size(record->count, 0);
 }
 
-// The string an argument points to, up to the limit.
-void copy_text(QelRecord *record, uint32_t limit, uint32_t pointer)
+// The string an argument points to, up to the limit, after the record's
+// words. The record's size.
+uint32_t copy_text(QelRecord *record, uint32_t limit, uint32_t pointer)
 {
-    if (pointer == 0)
-        return;
-    const int32_t length = read_string(
-        record->text, reinterpret_cast<const void *>(static_cast<uintptr_t>(pointer)), limit + 1);
-    if (length < 0) {
+    char *text = reinterpret_cast<char *>(qel_record_words(record) + record->count);
+    const int32_t length =
+        pointer == 0
+            ? 0
+            : read_string(text, reinterpret_cast<const void *>(static_cast<uintptr_t>(pointer)),
+                          limit + 1);
+    if (pointer == 0) {
+    } else if (length < 0) {
         record->text_state = QEL_TEXT_UNREADABLE;
     } else if (static_cast<uint32_t>(length) > limit) {
         record->text_state = QEL_TEXT_CUT;
-        record->text_length = limit;
+        record->text_length = static_cast<uint16_t>(limit);
     } else {
         record->text_state = QEL_TEXT_WHOLE;
-        record->text_length = static_cast<uint32_t>(length);
+        record->text_length = static_cast<uint16_t>(length);
     }
+    return qel_record_size(record->count, record->text_length);
 }
 
 } // namespace
@@ -347,21 +473,29 @@ QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)
 {
     install_safe_reads();
     fflush(out);
+    const char *who = settings->who ? settings->who : "trace";
     std::unique_ptr<QelTrace> trace(new QelTrace(out, *settings));
     if (!trace->ring.ok()) {
-        fprintf(stderr, "%s: cannot trace: %s\n", settings->who ? settings->who : "trace",
-                trace->ring.error().c_str());
+        fprintf(stderr, "%s: cannot trace: %s\n", who, trace->ring.error().c_str());
+        return nullptr;
+    }
+    if (!trace->flight && !open_stream(*trace)) {
+        fprintf(stderr, "%s: cannot trace: cannot make the records' stream (error %lu)\n", who,
+                GetLastError());
         return nullptr;
     }
     trace->ring.header().start_ticks = trace->clock.ticks;
     trace->ring.header().ticks_per_us = ticks_per_us(trace->clock);
     trace->sink().write(trace->reader.opening(GetCurrentProcessId(), trace->who));
-    // The reading thread runs this module's code to the end of the process:
+    // The trace's threads run this module's code to the end of the process:
     // the module stays loaded.
     HMODULE self;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                        reinterpret_cast<LPCSTR>(&qeltrace_start), &self);
-    trace->thread = CreateThread(nullptr, 0, read_continually, trace.get(), 0, nullptr);
+    if (!trace->flight) {
+        trace->mover = CreateThread(nullptr, 0, move_continually, trace.get(), 0, nullptr);
+        trace->reading = CreateThread(nullptr, 0, show_continually, trace.get(), 0, nullptr);
+    }
     stop_each_at_exit();
     list_trace(trace.get(), nullptr);
     return trace.release();
@@ -381,11 +515,14 @@ void qeltrace_close(QelTrace *trace, int exiting)
     if (exiting) {
         // The other threads are gone, stopped wherever they were; the
         // trace's own stopped at exit, unless the process ended without
-        // the C runtime's exit: then, when it stopped in its work, the rest
-        // is left to the records file. The trace stays: its memory may be
-        // in use where a thread stopped.
+        // the C runtime's exit: then, when one stopped in its work, the
+        // rest is left to the records file. The trace stays: its memory
+        // may be in use where a thread stopped.
         if (InterlockedExchange(&trace->readLock, 1) != 0)
             return;
+        if (InterlockedExchange(&trace->moveLock, 1) != 0)
+            return;
+        unlock(trace->moveLock);
         pump_last_locked(*trace);
         if (!trace->records.empty() && qel_records_written(&trace->ring.header()))
             remove_file(trace->records);
@@ -393,7 +530,6 @@ void qeltrace_close(QelTrace *trace, int exiting)
     }
     list_trace(nullptr, trace);
     stop_reading(*trace);
-    pump_to_now(*trace, false);
     pump_last(*trace);
     const std::string records = trace->records;
     delete trace;
@@ -403,15 +539,15 @@ void qeltrace_close(QelTrace *trace, int exiting)
 
 void qeltrace_redirect(QelTrace *trace, FILE *out, uint32_t format, int time)
 {
-    pump_to_now(*trace, false);
-    lock_reader(*trace);
+    pump(*trace, false);
+    lock(trace->readLock);
     trace->sink().write(trace->reader.closing());
     fflush(out);
     trace->sink_.reset(new Sink(handle_of(out), trace->who));
     trace->reader.set_format(format, time != 0);
     trace->sink().write(trace->reader.opening(GetCurrentProcessId(), trace->who));
     trace->json = qeltrace_format_json(format) != 0;
-    InterlockedExchange(&trace->readLock, 0);
+    unlock(trace->readLock);
 }
 
 int qeltrace_set_filter(QelTrace *trace, const char *calls, char *why, uint32_t size)
@@ -422,10 +558,10 @@ int qeltrace_set_filter(QelTrace *trace, const char *calls, char *why, uint32_t 
         snprintf(why, size, "%s", error.c_str());
         return -1;
     }
-    pump_to_now(*trace, false);
-    lock_reader(*trace);
+    pump(*trace, false);
+    lock(trace->readLock);
     trace->reader.filter() = filter;
-    InterlockedExchange(&trace->readLock, 0);
+    unlock(trace->readLock);
     return 0;
 }
 
@@ -433,30 +569,30 @@ void qeltrace_write_summary(QelTrace *trace)
 {
     if (trace == nullptr)
         return;
-    pump_to_now(*trace, false);
-    lock_reader(*trace);
+    pump(*trace, false);
+    lock(trace->readLock);
     pump_locked(*trace, false, trace->reader.summary().text(trace->json));
-    InterlockedExchange(&trace->readLock, 0);
+    unlock(trace->readLock);
 }
 
 void qeltrace_flush(QelTrace *trace)
 {
     if (trace != nullptr)
-        pump_to_now(*trace, false);
+        pump(*trace, false);
 }
 
 void qeltrace_flush_started(QelTrace *trace)
 {
     if (trace != nullptr)
-        pump_to_now(*trace, true);
+        pump(*trace, true);
 }
 
 void qeltrace_finish(QelTrace *trace)
 {
     if (trace == nullptr || !take_reader_within(*trace, 1000))
         return;
-    InterlockedExchange(&trace->readLock, 0);
-    pump_to_now(*trace, true);
+    unlock(trace->readLock);
+    pump(*trace, true);
     pump_last(*trace);
 }
 
@@ -467,15 +603,15 @@ void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exi
     if (!take_reader_within(*trace, exiting ? 0 : 1000))
         return;
     if (!exiting) {
-        InterlockedExchange(&trace->readLock, 0);
-        pump_to_now(*trace, true);
-        lock_reader(*trace);
+        unlock(trace->readLock);
+        pump(*trace, true);
+        lock(trace->readLock);
     }
     pump_locked(*trace, true); // before the summary, which counts what it reads
     trace->summary = trace->summary || summary != 0;
     const Event event = ending_event(*ending);
     pump_last_locked(*trace, &event);
-    InterlockedExchange(&trace->readLock, 0);
+    unlock(trace->readLock);
 }
 
 int qeltrace_failed(const QelTrace *trace)
@@ -485,54 +621,61 @@ int qeltrace_failed(const QelTrace *trace)
 
 uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *block)
 {
-    QelRecord *record = begin_record(trace, QEL_RECORD_START, caller, kEntry_syscall_entry);
+    Lane *lane;
+    QelRecord *record = begin_record(trace, lane, qel_record_size(QEL_RECORD_WORDS, 0),
+                                     QEL_RECORD_START, caller, kEntry_syscall_entry);
     if (record == nullptr)
         return ~0u;
-    copy_block(record, block);
-    const uint32_t seq = record->seq;
-    trace->ring.commit(record);
-    return seq;
+    const uint32_t number = record->number;
+    trace->ring.commit(*lane, copy_block(record, block));
+    return number;
 }
 
 void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block)
 {
-    QelRecord *record = begin_record(trace, QEL_RECORD_END, caller, kEntry_syscall_entry);
+    Lane *lane;
+    QelRecord *record = begin_record(trace, lane, qel_record_size(QEL_RECORD_WORDS, 0),
+                                     QEL_RECORD_END, caller, kEntry_syscall_entry);
     if (record == nullptr)
         return;
     record->start = start;
-    copy_block(record, block);
-    trace->ring.commit(record);
+    trace->ring.commit(*lane, copy_block(record, block));
 }
 
 uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
                               const uint32_t *args, uint32_t count)
 {
-    QelRecord *record = begin_record(trace, QEL_RECORD_START, caller, entry);
+    Lane *lane;
+    const uint32_t limit = trace ? trace->ring.header().text_limit : 0;
+    count = count < 4 ? count : 4;
+    QelRecord *record = begin_record(trace, lane, qel_record_size(count, limit + 1),
+                                     QEL_RECORD_START, caller, entry);
     if (record == nullptr)
         return ~0u;
     const Entry &traced = entry_at(entry);
-    record->count = count < 4 ? count : 4;
-    memcpy(record->words, args, 4 * record->count);
-    for (uint32_t i = 0; i < record->count && i < traced.count; ++i)
-        if (traced.params[i].kind == ValueKind::String) {
-            copy_text(record, trace->ring.header().text_limit, args[i]);
-            break;
-        }
-    const uint32_t seq = record->seq;
-    trace->ring.commit(record);
-    return seq;
+    record->count = static_cast<uint8_t>(count);
+    memcpy(qel_record_words(record), args, 4 * count);
+    uint32_t pointer = 0;
+    for (uint32_t i = 0; i < count && i < traced.count && pointer == 0; ++i)
+        if (traced.params[i].kind == ValueKind::String)
+            pointer = args[i];
+    const uint32_t number = record->number;
+    trace->ring.commit(*lane, copy_text(record, limit, pointer));
+    return number;
 }
 
 void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uint32_t entry,
                         uint32_t value)
 {
-    QelRecord *record = begin_record(trace, QEL_RECORD_END, caller, entry);
+    Lane *lane;
+    QelRecord *record =
+        begin_record(trace, lane, qel_record_size(1, 0), QEL_RECORD_END, caller, entry);
     if (record == nullptr)
         return;
     record->start = start;
     record->count = 1;
-    record->words[0] = value;
-    trace->ring.commit(record);
+    qel_record_words(record)[0] = value;
+    trace->ring.commit(*lane, qel_record_size(1, 0));
 }
 
 int32_t qeltrace_format_named(const char *name)
@@ -542,6 +685,15 @@ int32_t qeltrace_format_named(const char *name)
     for (int32_t format = 0; format < 5; ++format)
         if (strcmp(kNames[format], name) == 0)
             return format;
+    return -1;
+}
+
+int32_t qeltrace_mode_named(const char *name)
+{
+    static const char *const kNames[] = {"lossless", "discard", "flight"}; // by QelRecordMode
+    for (int32_t mode = 0; mode < 3; ++mode)
+        if (strcmp(kNames[mode], name) == 0)
+            return mode;
     return -1;
 }
 
@@ -607,7 +759,7 @@ void qeltrace_unused_answer(QelTrace *trace, int any, int32_t call, int32_t code
 void qeltrace_write_line(QelTrace *trace, const char *line)
 {
     if (trace != nullptr)
-        pump_to_now(*trace, false, line);
+        pump(*trace, false, line);
 }
 
 void qeltrace_message(QelTrace *trace, const char *who, const char *text)
@@ -621,7 +773,6 @@ void qeltrace_message(QelTrace *trace, const char *who, const char *text)
 
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
 {
-    const uint32_t kDamagedShown = 10; // each named; past them, how many more
     Ring ring(path);
     if (!ring.ok()) {
         fprintf(stderr, "%s\n", ring.error().c_str());
@@ -630,28 +781,31 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     fflush(out);
     Sink sink(handle_of(out), "qelhost");
     Reader reader(ring, format, time != 0);
-    std::vector<std::vector<char>> records;
-    std::vector<char> bytes = reader.buffer();
-    const QelRecord &peeked = *reinterpret_cast<const QelRecord *>(bytes.data());
-    uint32_t damaged = 0;
-    for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-        for (uint32_t n = ring.first_held(lane); n != ring.header().lanes[lane].next; ++n) {
-            if (!ring.peek(lane, n, reinterpret_cast<QelRecord *>(bytes.data())))
-                continue;
-            if (const char *why = ring.damage(peeked)) {
-                if (++damaged <= kDamagedShown)
-                    fprintf(stderr, "%s: record %u (lane %u) is damaged: %s; left out\n", path,
-                            peeked.seq, lane, why);
-                continue;
-            }
-            records.push_back(bytes);
-        }
-    if (damaged > kDamagedShown)
-        fprintf(stderr, "%s: %u more records are damaged; left out\n", path,
-                damaged - kDamagedShown);
+    const QelRecordHeader &h = ring.header();
+    RecordStream records(h.text_limit, h.chunk_size);
     std::string lines = reader.opening(0, path);
-    for (const std::vector<char> &record : by_time(std::move(records)))
-        reader.add(*reinterpret_cast<const QelRecord *>(record.data()), lines);
+    const auto show = [&](const std::vector<Record> &batch) {
+        for (const Record &record : batch) {
+            reader.add(record, lines);
+            if (lines.size() > 65536) {
+                sink.write(lines);
+                lines.clear();
+            }
+        }
+    };
+    // The stream, a piece at a time; then what the ring still held when
+    // the process ended.
+    std::string why;
+    StreamFile stream(ring.file(), h.stream_start, records);
+    const bool readable = stream.read_to(h.stream_end, show, why);
+    std::vector<Record> batch; // a ring's worth at most
+    ring.each_unmoved([&](const QelStreamBlock &block, const char *bytes) {
+        records.block(block, bytes,
+                      static_cast<uint64_t>(bytes - reinterpret_cast<const char *>(&h)), batch,
+                      why);
+    });
+    by_time(batch);
+    show(batch);
     reader.write_held(lines, true);
     // Its records are left when a process ends without ending its trace.
     Event killed = {};
@@ -659,6 +813,16 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     killed.name = "killed";
     lines += reader.line(killed);
     sink.write(lines + reader.closing());
-    return sink.failed() || damaged != 0 ? -1 : 0;
+    for (size_t at = 0; at < why.size();) {
+        const size_t end = why.find('\n', at);
+        fprintf(stderr, "%s: %s; left out\n", path, why.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    const uint32_t damaged = records.damaged();
+    if (damaged > 10)
+        fprintf(stderr, "%s: %u more damaged; left out\n", path, damaged - 10);
+    if (!readable)
+        fprintf(stderr, "%s: cannot read the stream (error %lu)\n", path, GetLastError());
+    return sink.failed() || damaged != 0 || !readable ? -1 : 0;
 }
 }

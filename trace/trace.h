@@ -1,10 +1,11 @@
 /* The trace of what a task asks of the simulator: every kernel call,
  * interrupt-pair call and runtime service at its start and at its end, and
- * each task's result. The calling thread only writes a fixed binary record
- * (record.h) into a ring; a thread of the trace's own decodes the records
- * through the catalog and writes each call as one line, text or a JSON
- * object, when it ends (or, while it has not ended after a second, its
- * start). Any number of threads may write to one trace. */
+ * each task's result. The calling thread only writes a binary record
+ * (record.h) into its lane of a ring; a thread of the trace's own moves the
+ * records to a stream, formatting nothing, and another, behind it, decodes
+ * them through the catalog and writes each call as one line, text or a
+ * JSON object, when it ends (or, while it has not ended after a second,
+ * its start). Any number of threads may write to one trace. */
 #ifndef TRACE_TRACE_H
 #define TRACE_TRACE_H
 
@@ -43,11 +44,16 @@ typedef struct QelTraceSettings {
     uint32_t format;     /* QelTraceFormat */
     uint32_t time;       /* non-zero: text lines show timestamps and durations */
     uint32_t text_limit; /* bytes of a string kept; 0: QEL_TRACE_TEXT_LIMIT */
-    uint32_t capacity;   /* records the ring holds; 0: 65536 */
-    const char *records; /* the ring's file, kept after a crash; null: memory */
+    uint32_t capacity;   /* records of the usual size the ring holds; 0: 65536 */
+    const char *records; /* the records file (ring and stream), kept after a crash;
+                            null: the ring in memory, the stream in a file that goes */
     const char *who;     /* names the trace in its messages ("qelhost") */
     uint32_t summary;    /* non-zero: the summary is written when the trace ends */
+    uint32_t mode;       /* QelRecordMode (record.h): 0, lossless; discard; flight */
 } QelTraceSettings;
+
+/* The mode named `name` ("lossless", "discard", "flight"), or -1. */
+int32_t qeltrace_mode_named(const char *name);
 
 /* Where an event comes from: the calling thread and the file name of the
  * module its call came from ("libqeljeqrf.dll"). */

@@ -263,6 +263,11 @@ int main(int argc, char **argv)
                        0
                    ? kAllZero
                    : kUsageFault;
+    const int32_t traceMode =
+        options.traceMode.empty() ? 0 : qeltrace_mode_named(options.traceMode.c_str());
+    if (traceMode < 0)
+        return usage_fault("--trace-mode " + options.traceMode +
+                           ": not lossless, discard or flight");
     uint32_t stringLimit = 0;
     if (!options.stringLimit.empty() && !read_number(options.stringLimit, 1, 4096, stringLimit))
         return usage_fault("--string-limit " + options.stringLimit +
@@ -339,6 +344,7 @@ int main(int argc, char **argv)
         (options.traceFormat == QEL_TRACE_JSON || options.traceFormat == QEL_TRACE_STABLE))
         stringLimit = QEL_TRACE_TEXT_MOST;
     standin_trace_settings(options.time, stringLimit);
+    standin_trace_mode(static_cast<uint32_t>(traceMode));
     standin_trace_to(out, static_cast<int>(options.traceFormat));
     if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
         return usage_fault("--trace " + options.filter + ": " + why);

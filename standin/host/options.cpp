@@ -11,6 +11,7 @@ const char kUsage[] =
     "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
     "               [--json | --format=json|text|tef|html|stable]\n"
     "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
+    "               [--trace-mode lossless|discard|flight]\n"
     "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
     "               [--inject MODULE:N=CODE | --inject-each [CODE...]] MODULE.dll...\n"
     "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"

@@ -26,6 +26,7 @@ struct Options {
     std::string filter;      // "" : every call traced
     std::string names;       // "" : no names file
     std::string stringLimit; // "" : 64 bytes of a string shown
+    std::string traceMode;   // "" : lossless; a QelRecordMode's name
     std::string decode;      // "" : none; a trace's records file to decode
     std::string timeout;     // "" : none; the seconds a run may take
     bool noKernel = false;

@@ -37,7 +37,10 @@ std::mutex g_traceLock;     // setting the trace
 std::deque<Event> g_events; // a deque keeps each text where it is while others are added
 std::map<int32_t, std::deque<Answer>> g_answersFor;
 std::deque<Answer> g_answersForAny;
-int32_t g_defaultAnswer = 0;
+std::atomic<int32_t> g_defaultAnswer{0};
+// Answers queued: a call when there are none (the common case) takes no
+// lock, so that threads calling at once do not wait on each other.
+std::atomic<uint32_t> g_queued{0};
 uint64_t g_answersGiven = 0;
 std::map<std::string, intptr_t> g_returns;
 std::atomic<bool> g_recording{true}; // read before anything is made
@@ -49,7 +52,7 @@ thread_local StandinCall t_call = {};
 // whether the stand-ins record into it.
 QelTrace *g_trace = nullptr;
 std::atomic<bool> g_tracing{false};
-QelTraceSettings g_traceSettings = {QEL_TRACE_TEXT, 0, 0, 16384, nullptr, "qelhost", 0};
+QelTraceSettings g_traceSettings = {QEL_TRACE_TEXT, 0, 0, 16384, nullptr, "qelhost", 0, 0};
 
 QelTrace *tracing()
 {
@@ -59,6 +62,8 @@ QelTrace *tracing()
 // The answer for this block's call, if one is queued, taken off its queue.
 bool take_queued(int32_t call, Answer &answer)
 {
+    if (g_queued.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_answersFor.find(call);
     std::deque<Answer> &queue =
@@ -67,6 +72,7 @@ bool take_queued(int32_t call, Answer &answer)
         return false;
     answer = std::move(queue.front());
     queue.pop_front();
+    g_queued.fetch_sub(1, std::memory_order_release);
     return true;
 }
 
@@ -78,6 +84,7 @@ int queue(std::deque<Answer> &answers, uint32_t end, bool replyOnly, int32_t cod
         return 1;
     answers.push_back(
         {g_answersGiven++, code, offset, std::vector<uint32_t>(words, words + count), replyOnly});
+    g_queued.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
@@ -162,6 +169,7 @@ void standin_clear(void)
     g_events.clear();
     g_answersFor.clear();
     g_answersForAny.clear();
+    g_queued = 0;
     g_defaultAnswer = 0;
     g_returns.clear();
 }
@@ -189,7 +197,6 @@ int standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words, u
 
 void standin_answer_default(int32_t code)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
     g_defaultAnswer = code;
 }
 
@@ -198,10 +205,8 @@ int32_t standin_take_answer(void *block, uint32_t size)
     if (block == nullptr || size < KCALL_HEADER_SIZE)
         return -1;
     Answer answer = {};
-    if (!take_queued(static_cast<int32_t>(qel_word_at(block, 0)), answer)) {
-        std::lock_guard<std::mutex> hold(g_lock);
+    if (!take_queued(static_cast<int32_t>(qel_word_at(block, 0)), answer))
         answer.code = g_defaultAnswer;
-    }
     return write_answer(block, size, answer.code, answer.offset, answer.words.data(),
                         answer.words.size(), answer.replyOnly);
 }
@@ -285,6 +290,12 @@ void standin_trace_to(FILE *out, int format_number)
         qeltrace_redirect(g_trace, out, format, static_cast<int>(g_traceSettings.time));
     }
     g_tracing = g_trace != nullptr;
+}
+
+void standin_trace_mode(uint32_t mode)
+{
+    std::lock_guard<std::mutex> hold(g_traceLock);
+    g_traceSettings.mode = mode;
 }
 
 void standin_trace_settings(int time, uint32_t text_limit)

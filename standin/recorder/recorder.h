@@ -126,6 +126,9 @@ STANDIN_API void standin_trace_to(FILE *out, int format);
  * durations (`time` non-zero), and the most bytes of a string shown
  * (0: 64). */
 STANDIN_API void standin_trace_settings(int time, uint32_t text_limit);
+/* Before the first standin_trace_to: what a thread does that finds no room
+ * for its record (QelRecordMode: lossless, discard, flight). */
+STANDIN_API void standin_trace_mode(uint32_t mode);
 /* A kernel call's block at its start, noted in the journal too (the bytes
  * its size gives, the header alone for a size no block has), and at its end
  * (`start` is what the start returned). The trace reads the block safely: a

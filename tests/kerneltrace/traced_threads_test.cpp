@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <atomic>
@@ -100,20 +101,24 @@ TEST(TracedThreads, EveryEventIsWholeAndNamesItsThread)
     EXPECT_EQ(other, 0u);
 }
 
-// With a ring far too small for them (QEL_TRACE_RECORDS=256, 16 records a
-// lane, room for the calls before the count starts), threads that
-// call at once lose records, never lines: every line is a whole event, and
-// every record the calls made is written or counted in a "lost" event.
-TEST(TracedThreadsSmallRing, EveryRecordIsWrittenOrCountedLost)
+// In discard mode (QEL_TRACE_MODE=discard) with the smallest ring and long
+// strings kept whole, threads that call at once lose records, never lines:
+// every line is a whole event, and in each thread's lane every record its
+// calls made is written or counted in a "lost" event of its own.
+TEST(TracedThreadsDiscard, EachLaneShowsOrCountsEveryRecord)
 {
-    kcall_5(g_selfId); // the gate resolved before the count starts
+    forward_OutputDebugString(""); // the entry resolved before the count starts
     const TraceLines trace;
     standin_set_recording(0);
+    static char text[4000];
+    memset(text, 'x', sizeof text - 1);
+    std::vector<uint32_t> ids(kThreads);
     std::vector<std::thread> threads;
     for (uint32_t t = 0; t < kThreads; ++t)
-        threads.emplace_back([t] {
+        threads.emplace_back([t, &ids] {
+            ids[t] = GetCurrentThreadId();
             for (uint32_t i = 0; i < kCallsEach; ++i)
-                kcall_5(ObjectId{{t, i, 0}});
+                forward_OutputDebugString(text);
         });
     for (std::thread &thread : threads)
         thread.join();
@@ -121,26 +126,40 @@ TEST(TracedThreadsSmallRing, EveryRecordIsWrittenOrCountedLost)
 
     // A complete call is two records, a start or an end alone one. A start
     // whose end was lost is written once it has waited a second for it.
-    uint64_t records = 0, lost = 0;
-    for (int tries = 0; tries < 100 && records + lost != 2u * kThreads * kCallsEach; ++tries) {
+    std::map<uint32_t, uint64_t> records, lost;
+    uint64_t lostAll = 0;
+    for (int tries = 0; tries < 100; ++tries) {
         if (tries > 0)
             Sleep(100);
-        records = lost = 0;
+        records.clear();
+        lost.clear();
+        lostAll = 0;
         for (const std::string &line : trace.lines()) {
             Json event;
             std::string error;
             ASSERT_TRUE(parse_json(line, event, error)) << error << ": " << line;
+            const uint32_t thread = static_cast<uint32_t>(event.get("thread")->number);
             const std::string kind = event.get("event")->text;
             if (kind == "lost") {
-                lost += static_cast<uint64_t>(event.get("count")->number);
+                EXPECT_EQ(event.get("module")->text, "kerneltrace_tests.exe") << line;
+                lost[thread] += static_cast<uint64_t>(event.get("count")->number);
+                lostAll += static_cast<uint64_t>(event.get("count")->number);
                 continue;
             }
-            ASSERT_EQ(kind, "kcall") << line;
-            records += event.get("unfinished") || event.get("resumed") ? 1 : 2;
+            ASSERT_EQ(kind, "service") << line;
+            records[thread] += event.get("unfinished") || event.get("resumed") ? 1 : 2;
         }
+        bool all = true;
+        for (uint32_t id : ids)
+            all = all && records[id] + lost[id] == 2u * kCallsEach;
+        if (all)
+            break;
     }
-    EXPECT_GT(lost, 0u);
-    EXPECT_EQ(records + lost, 2u * kThreads * kCallsEach);
+    EXPECT_GT(lostAll, 0u);
+    for (uint32_t t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(records[ids[t]] + lost[ids[t]], 2u * kCallsEach);
+    }
 }
 
 } // namespace

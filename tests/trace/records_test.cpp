@@ -88,18 +88,22 @@ std::string made_records()
     return bytes;
 }
 
-// Where the records lie in the file: each lane's slots after the header.
+// Where the records lie in the file: each one's offset, block by block of
+// the stream.
 struct Slots {
     explicit Slots(const std::string &bytes)
     {
         const QelRecordHeader &h = *reinterpret_cast<const QelRecordHeader *>(bytes.data());
-        size = h.record_size;
-        for (uint32_t lane = 0; lane < QEL_RECORD_LANES; ++lane)
-            for (uint32_t n = 0; n < h.lanes[lane].next && n < h.capacity / QEL_RECORD_LANES; ++n)
-                held.push_back(sizeof h + (lane * (h.capacity / QEL_RECORD_LANES) + n) * size);
+        for (size_t at = h.stream_start; at + sizeof(QelStreamBlock) <= h.stream_end;) {
+            const QelStreamBlock &block = *reinterpret_cast<const QelStreamBlock *>(&bytes[at]);
+            at += sizeof block;
+            for (size_t end = at + block.bytes; at < end;) {
+                held.push_back(at);
+                at += reinterpret_cast<const QelRecord *>(&bytes[at])->size;
+            }
+        }
     }
-    std::vector<size_t> held; // offsets of the slots that hold a record
-    uint32_t size = 0;
+    std::vector<size_t> held; // offsets of the records
 };
 
 struct Decoded {
@@ -123,26 +127,34 @@ Decoded decode(const std::string &bytes, uint32_t format)
     return decoded;
 }
 
-void set_word(std::string &bytes, size_t at, uint32_t value)
+void set_field(std::string &bytes, size_t at, uint32_t width, uint32_t value)
 {
-    memcpy(&bytes[at], &value, 4);
+    memcpy(&bytes[at], &value, width);
 }
 
-// A field of a record, and whether each value out of its bounds is damage
-// the decoder must name.
+// A field of a record, and whether all its bits set is damage the decoder
+// must name.
 struct Field {
     size_t offset;
+    uint32_t width;
     bool bounded;
 };
 
 const Field kFields[] = {
-    {offsetof(QelRecord, kind), true},        {offsetof(QelRecord, seq), false},
-    {offsetof(QelRecord, thread), false},     {offsetof(QelRecord, caller), false},
-    {offsetof(QelRecord, module), false},     {offsetof(QelRecord, entry), true},
-    {offsetof(QelRecord, start), false},      {offsetof(QelRecord, flags), true},
-    {offsetof(QelRecord, count), true},       {offsetof(QelRecord, words), false},
-    {offsetof(QelRecord, words) + 8, false},  {offsetof(QelRecord, text_state), true},
-    {offsetof(QelRecord, text_length), true},
+    {offsetof(QelRecord, size), 2, true},
+    {offsetof(QelRecord, kind), 1, true},
+    {offsetof(QelRecord, count), 1, true},
+    {offsetof(QelRecord, number), 4, false},
+    {offsetof(QelRecord, ticks), 4, false},
+    {offsetof(QelRecord, caller), 4, false},
+    {offsetof(QelRecord, module), 2, false},
+    {offsetof(QelRecord, entry), 1, true},
+    {offsetof(QelRecord, flags), 1, true},
+    {offsetof(QelRecord, start), 4, false},
+    {offsetof(QelRecord, text_state), 2, true},
+    {offsetof(QelRecord, text_length), 2, true},
+    {sizeof(QelRecord), 4, false},
+    {sizeof(QelRecord) + 8, 4, false},
 };
 
 // Values a damaged field may hold: past every bound, at them, and beside.
@@ -159,13 +171,15 @@ TEST(RecordsFile, EachDamagedFieldIsNamedOrDecodedNeverACrash)
         std::string bytes = made;
         const Field &field = kFields[random() % (sizeof kFields / sizeof kFields[0])];
         const uint32_t value = kValues[random() % (sizeof kValues / sizeof kValues[0])];
-        set_word(bytes, slots.held[random() % slots.held.size()] + field.offset, value);
+        set_field(bytes, slots.held[random() % slots.held.size()] + field.offset, field.width,
+                  value);
+        const uint32_t ones = field.width == 4 ? ~0u : (1u << (8 * field.width)) - 1;
         const uint32_t format = round % 3 == 0 ? QEL_TRACE_TEXT : QEL_TRACE_JSON;
         const Decoded decoded = decode(bytes, format);
         SCOPED_TRACE("round " + std::to_string(round) + ", field at " +
                      std::to_string(field.offset) + " = " + std::to_string(value));
         EXPECT_TRUE(decoded.result == 0 || decoded.result == -1);
-        if (field.bounded && value >= 0x10000) {
+        if (field.bounded && (value & ones) == ones) {
             EXPECT_EQ(decoded.result, -1) << "damage taken as a record";
         }
         if (format == QEL_TRACE_JSON) {
@@ -201,17 +215,17 @@ TEST(RecordsFile, TheHostNamesTheDamagedRecordAndExitsWith2)
 {
     std::string bytes = made_records();
     const Slots slots(bytes);
-    set_word(bytes, slots.held[0] + offsetof(QelRecord, entry), 16);
-    set_word(bytes, slots.held[1] + offsetof(QelRecord, text_length), 0x7fffffff);
+    set_field(bytes, slots.held[0] + offsetof(QelRecord, entry), 1, 200);
+    set_field(bytes, slots.held[5] + offsetof(QelRecord, text_length), 2, 0x7fff);
     const std::string path = temp_path("qelrec-host-");
     write_bytes(path, bytes);
     const HostRun run = run_host({"--decode", path});
     DeleteFileA(path.c_str());
     EXPECT_EQ(run.status, 2u);
-    const std::regex named(".*qelrec-host-[0-9]+: record [0-9]+ \\(lane [0-9]+\\) is damaged: its "
-                           "entry is no traced entry; left out\n.*: record [0-9]+ \\(lane "
-                           "[0-9]+\\) is damaged: its text is longer than the records keep; left "
-                           "out\n");
+    const std::regex named(".*qelrec-host-[0-9]+: at byte [0-9]+: record [0-9]+ of lane [0-9]+ is "
+                           "damaged: its entry is no traced entry; left out\n.*: at byte [0-9]+: "
+                           "record [0-9]+ of lane [0-9]+ is damaged: its text is longer than the "
+                           "records keep; left out\n");
     EXPECT_TRUE(std::regex_match(run.err, named)) << run.err;
     EXPECT_THAT(run.out, testing::HasSubstr("kcall_92("));
 }

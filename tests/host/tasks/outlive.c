@@ -13,11 +13,15 @@ int32_t __stdcall QELMivoHangMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
 int32_t __stdcall QELMivoFloodMain(void);
 
+/* A call every millisecond or so, for good: the trace, which keeps every
+ * one, stays of a size a test reads whatever the machine's load. */
 static DWORD WINAPI call_on(LPVOID unused)
 {
     (void)unused;
-    for (;;)
+    for (;;) {
         kcall_5(g_selfId);
+        Sleep(1);
+    }
     return 0;
 }
 
