@@ -26,6 +26,7 @@
 #include "standin/host/dll_load.h"
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
+#include "standin/host/failures.h"
 #include "standin/host/files.h"
 #include "standin/host/inject.h"
 #include "standin/host/options.h"
@@ -256,6 +257,8 @@ int main(int argc, char **argv)
                        0
                    ? kAllZero
                    : kUsageFault;
+    if (!options.leaks.empty() && options.leaks != "report" && options.leaks != "fail")
+        return usage_fault("--leaks " + options.leaks + ": not report or fail");
     uint32_t stringLimit = 0;
     if (!options.stringLimit.empty() && !read_number(options.stringLimit, 1, 4096, stringLimit))
         return usage_fault("--string-limit " + options.stringLimit +
@@ -335,14 +338,16 @@ int main(int argc, char **argv)
                 qelhost::system_error(GetLastError()).c_str());
         return kLoadFault;
     }
+    const bool leaksFail = options.leaks == "fail";
     const bool checksFailed = qelhost::finish_checks();
-    qelhost::report_leaks();
+    const bool leaked = qelhost::report_leaks(leaksFail);
     if (options.summary)
         standin_trace_summary();
     if (standin_trace_flush(0) != 0)
         return kLoadFault; // said on standard error
     fflush(out);
-    if (checksFailed)
+    qelhost::print_failures();
+    if (checksFailed || (leaksFail && leaked))
         return kCheckFailed;
     for (const qelhost::Task &task : tasks)
         if (!task.returned || task.result != 0)

@@ -216,7 +216,7 @@ Expectation expectation_of(const Json &event)
     Script script;
     std::string error;
     if (!read_script("", expectation_text(expect), script, error))
-        throw Fault{error.substr(error.find(": ") + 2)};
+        throw Fault{error.substr(error.find(": error: ") + 9)}; // its words alone
     return expect;
 }
 
@@ -387,7 +387,7 @@ bool script_from_trace(const std::string &file, const std::string &text, std::st
                 throw Fault{"not a trace event"};
             converter.take(event, where);
         } catch (const Fault &fault) {
-            error = where + ": " + fault.message;
+            error = where + ": error: " + fault.message;
             return false;
         }
     }
