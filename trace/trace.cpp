@@ -36,9 +36,7 @@ struct QelTrace {
         // The sink comes before the reader, which only keeps the ring.
         : ring(settings.records ? settings.records : "",
                settings.capacity ? settings.capacity : 65536,
-               settings.text_limit                   ? settings.text_limit
-               : settings.format == QEL_TRACE_STABLE ? QEL_TRACE_TEXT_MOST
-                                                     : QEL_TRACE_TEXT_LIMIT),
+               settings.text_limit ? settings.text_limit : QEL_TRACE_TEXT_LIMIT),
           sink_(new Sink(handle_of(out), settings.who ? settings.who : "trace")),
           who(settings.who ? settings.who : "trace"),
           reader(ring, settings.format, settings.time != 0),

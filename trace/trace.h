@@ -35,15 +35,14 @@ int32_t qeltrace_format_named(const char *name);
 int qeltrace_format_json(uint32_t format);
 
 #define QEL_TRACE_TEXT_LIMIT 64u /* bytes of a string shown, by default */
-/* The most bytes of a string a trace keeps: the stable form's default, so
- * that a golden trace compares texts whole. */
+/* The most bytes of a string a trace keeps: the host's default for its
+ * recordings (JSON) and the stable form, which keep texts whole. */
 #define QEL_TRACE_TEXT_MOST 4096u
 
 typedef struct QelTraceSettings {
     uint32_t format;     /* QelTraceFormat */
     uint32_t time;       /* non-zero: text lines show timestamps and durations */
-    uint32_t text_limit; /* bytes of a string kept; 0: QEL_TRACE_TEXT_LIMIT (the stable
-                            form: QEL_TRACE_TEXT_MOST) */
+    uint32_t text_limit; /* bytes of a string kept; 0: QEL_TRACE_TEXT_LIMIT */
     uint32_t capacity;   /* records the ring holds; 0: 65536 */
     const char *records; /* the ring's file, kept after a crash; null: memory */
     const char *who;     /* names the trace in its messages ("qelhost") */

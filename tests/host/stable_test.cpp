@@ -27,7 +27,8 @@ TEST(Stable, OneFormWhateverTheThreadsTimesAndAddressesOfTheRun)
     GetTempFileNameA(folder, "stb", 0, path);
     FILE *out = fopen(path, "w+b");
     ASSERT_NE(out, nullptr);
-    standin_trace_settings(1, 0); // times asked for: left out all the same
+    // Texts kept whole as the host keeps them; times asked for, left out.
+    standin_trace_settings(1, QEL_TRACE_TEXT_MOST);
     standin_trace_to(out, QEL_TRACE_STABLE);
 
     const void *program = reinterpret_cast<const void *>(&in_this_program);
