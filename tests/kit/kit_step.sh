@@ -49,8 +49,9 @@ JSON
   grep -o '<testcase name="mytask"' junit.xml
   ;;
 man)
-  # The page $2 as man shows it from the kit, without a pager.
-  MANWIDTH=80 MANPAGER=cat man -M "$KIT/share/man" "$2" | head -n 4
+  # The page $2 as man shows it from the kit, without a pager (troff's
+  # warnings of wide tables left out).
+  MANWIDTH=80 MANPAGER=cat man -M "$KIT/share/man" "$2" 2>/dev/null | head -n 4
   ;;
 completion)
   # What the installed completion offers, a line for each word typed.
