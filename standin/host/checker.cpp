@@ -54,17 +54,19 @@ bool is_interrupt(const char *entry)
 }
 
 // The part of the script for `module`, or 0, the common part.
+std::map<std::string, size_t> &g_parts = *new std::map<std::string, size_t>; // by module_key
+
 size_t part_of(const char *module)
 {
-    for (size_t i = 1; i < g_script->parts.size(); ++i)
-        if (_stricmp(g_script->parts[i].module.c_str(), module) == 0)
-            return i;
-    return 0;
+    const auto found = g_parts.find(module_key(module));
+    return found == g_parts.end() ? 0 : found->second;
 }
 
+// "line N: THE LINE", its bytes outside printable ASCII escaped: a script's
+// control bytes never reach a terminal raw.
 std::string place(const Line &line)
 {
-    return "line " + std::to_string(line.number);
+    return "line " + std::to_string(line.number) + ": " + escaped(line.text);
 }
 
 std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
@@ -105,14 +107,14 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
                 last = i;
         const Line &line = part.expectations[last].line;
         const std::string call_text = text_call(name.name, args) + " is a call too many: ";
-        const std::string last_text = line.text + " was the last for " + name.name;
-        fail_now(origin, "unexpected", call_text + place(line) + ": " + last_text,
+        const std::string last_text = " was the last for " + name.name;
+        fail_now(origin, "unexpected", call_text + place(line) + last_text,
                  {{"script", json_string(g_script->file)},
                   {"line", std::to_string(line.number)},
                   {"expected", json_string(line.text)},
                   {"name", json_string(name.name)},
                   {"args", json_object(args)}},
-                 line, call_text + last_text);
+                 line, call_text + escaped(line.text) + last_text);
     }
     const Expectation &expect = part.expectations[run.next];
     const bool same = expect.call.name == name.name;
@@ -126,8 +128,9 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
         members.push_back({"name", json_string(name.name)});
         members.push_back({"args", json_object(args)});
         members.push_back({"differ", differ + "]"});
-        const std::string said = expect.line.text + "; made " + text_call(name.name, args);
-        fail_now(origin, "mismatch", place(expect.line) + ": " + said, members, expect.line, said);
+        const std::string made = "; made " + text_call(name.name, args);
+        fail_now(origin, "mismatch", place(expect.line) + made, members, expect.line,
+                 escaped(expect.line.text) + made);
     }
     if (++run.met == expect.times) {
         run.met = 0;
@@ -250,6 +253,9 @@ void start_checks(const Script &script, bool strict)
     g_strict = strict;
     g_hostThread = GetCurrentThreadId();
     g_runs.assign(script.parts.size(), {});
+    g_parts.clear();
+    for (size_t p = 1; p < script.parts.size(); ++p)
+        g_parts[module_key(script.parts[p].module)] = p;
     for (size_t p = 0; p < script.parts.size(); ++p) {
         const Part &part = script.parts[p];
         for (const Expectation &expect : part.expectations)
@@ -269,14 +275,15 @@ bool finish_checks()
         for (size_t i = g_runs[p].next; i < part.expectations.size(); ++i) {
             const Expectation &expect = part.expectations[i];
             const int met = i == g_runs[p].next ? g_runs[p].met : 0;
-            std::string said = expect.line.text;
+            std::string said;
             if (!part.module.empty())
                 said += " (module " + part.module + ")";
             if (expect.times > 1)
                 said += ", met " + std::to_string(met) + " of " + std::to_string(expect.times) +
                         " times";
-            const std::string text = place(expect.line) + ": " + said;
-            note_failure("unmet", g_script->file, expect.line.number, said);
+            const std::string text = place(expect.line) + said;
+            note_failure("unmet", g_script->file, expect.line.number,
+                         escaped(expect.line.text) + said);
             auto members = line_members(expect.line);
             members.push_back({"module", part.module.empty() ? "null" : json_string(part.module)});
             members.push_back({"met", std::to_string(met)});
@@ -297,13 +304,14 @@ bool finish_checks()
                 {"code", shown_signed(static_cast<uint32_t>(answer.reply.code))},
                 {"offset", shown_word(answer.reply.offset)},
                 {"words", shown_words(answer.reply.words)}};
-            report(nullptr, "unused", place(answer.line) + ": " + answer.line.text,
+            report(nullptr, "unused", place(answer.line),
                    {{"name", json_string("answer")},
                     {"args", json_object(args)},
                     {"script", json_string(g_script->file)},
                     {"line", std::to_string(answer.line.number)}});
             if (g_strict)
-                note_failure("unused", g_script->file, answer.line.number, answer.line.text);
+                note_failure("unused", g_script->file, answer.line.number,
+                             escaped(answer.line.text));
             g_failed = g_failed || g_strict;
         }
     }
