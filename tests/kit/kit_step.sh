@@ -48,6 +48,17 @@ JSON
   ctest --preset mine --output-junit "$copy/junit.xml" | grep "tests passed"
   grep -o '<testcase name="mytask"' junit.xml
   ;;
+standin-tests)
+  # A team's own test programs run by the kit's functions; then the C one
+  # without the stand-ins on its DLL path, which cannot start.
+  build="$WORK/standin_tests"
+  rm -rf "$build"
+  cmake -S "$SOURCE_DIR/tests/kit/standin_tests" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DEXAMPLE_DIR="$KIT/share/qelbind/examples/mytask" -DPROGRAM_DIR="$SOURCE_DIR/tests/kit/recorder_user" >/dev/null
+  cmake --build "$build" >/dev/null
+  ctest --test-dir "$build" --output-on-failure | grep "Test *#\|tests passed"
+  "$KIT/share/qelbind/tools/standin-run" -- "$build/recorder_user.exe" 2>&1 || echo "status $?"
+  ;;
 man)
   # The page $2 as man shows it from the kit, without a pager (troff's
   # warnings of wide tables left out).
