@@ -83,14 +83,12 @@ std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
                            std::vector<std::pair<std::string, std::string>> members,
                            const Line &line, const std::string &said)
 {
-    report(&origin, event, text, members);
-    fflush(nullptr);
-    note_failure(event, g_script->file, line.number, said);
-    print_failures();
-    wait_for_thread_starts(); // the other tasks' threads, and any they started
-    TerminateProcess(GetCurrentProcess(), kCheckFailed);
-    for (;;)
-        Sleep(INFINITE);
+    Ending ending;
+    ending.origin = origin;
+    ending.text = text;
+    ending.members = std::move(members);
+    note_failure(event, g_script->file, line.number, said); // said by end_run
+    end_run(event, {ending}, kCheckFailed);
 }
 
 // The call against the part's next expectation: met, or the run ends.

@@ -41,6 +41,9 @@ enum Status {
 // Returns false when a thread cannot be made (nothing runs then).
 bool run_together(std::vector<Task> &tasks);
 
+// The task whose export runs on the calling thread, or null.
+const Task *task_of_this_thread();
+
 // From here on a fault anywhere in the process is reported as above.
 void watch_faults();
 
@@ -60,11 +63,12 @@ struct Ending {
     QelOrigin origin = {}; // thread 0: an event of no module's
     std::string text;
     std::vector<std::pair<std::string, std::string>> members;
-    std::string note; // after "qelhost: "
+    std::string note; // after "qelhost: "; none when the failure is noted (failures.h)
 };
 
 // Writes the calls still under way, then each ending's event, to the
-// trace, and its note to standard error; ends the process with `status`.
+// trace, and the failures noted, then each note, to standard error; ends
+// the process with `status`.
 [[noreturn]] void end_run(const char *event, const std::vector<Ending> &endings, Status status);
 
 } // namespace qelhost
