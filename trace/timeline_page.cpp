@@ -437,9 +437,10 @@ const char kPageTail[] = R"page(</script>
   while (chosen && !chosenDrawn && width < maxWidth)
     zoom(4, label + place(chosen.t.start[chosen.c]) - view.scrollLeft);
   // What was drawn, for a program that reads the page: each call, up to
-  // 100,000 of them, as "SEQ MODULE NAME"; how many; the milliseconds since
-  // the page began to load.
-  var drawn = document.getElementById('drawn'), list = [];
+  // 100,000 of them, as "SEQ MODULE NAME"; how many; the instants' names
+  // (the run's end among them); the milliseconds since the page began to
+  // load.
+  var drawn = document.getElementById('drawn'), list = [], marked = [];
   if (calls <= 100000) tracks.forEach(function (t) {
     t.levels.forEach(function (level) {
       level.calls.forEach(function (c) { list.push(t.seq[c] + ' ' + (modules[t.thread] || 'host') + ' ' + names[t.name[c]]); });
@@ -448,6 +449,8 @@ const char kPageTail[] = R"page(</script>
   drawn.textContent = list.join('\n');
   drawn.dataset.calls = calls;
   drawn.dataset.left = left;
+  tracks.forEach(function (t) { t.markName.forEach(function (n) { marked.push(names[n]); }); });
+  drawn.dataset.marks = marked.join(' ');
   drawn.dataset.ms = Math.round(performance.now());
 })();
 </script>

@@ -17,7 +17,7 @@ for page in "$folder"/*.html; do
   same_calls "$work/dom.html" "$trace"
   how=$(tail -n 1 "$trace" | sed -n 's/^{"event":"end",.*"name":"\([^"]*\)".*/\1/p')
   [ -n "$how" ] || fail "$ending: the JSON trace does not end with the run's end"
-  grep -q "class=\"instant\" data-name=\"$how\"" "$work/dom.html" ||
+  sed -n 's/.*<div id="drawn"[^>]* data-marks="\([^"]*\)".*/ \1 /p' "$work/dom.html" | grep -q " $how " ||
     fail "$ending: the page does not mark the run's end, $how"
   pages=$((pages + 1))
 done

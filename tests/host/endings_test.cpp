@@ -5,6 +5,7 @@
 // bin/endings/ for the page test in a browser (endings_pages.sh).
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,19 +121,31 @@ void check_timeline(const std::string &array, const Ending &ending)
     check_end(*args, ending);
     bool summary = false;
     for (const Json &event : events.items)
-        summary = summary || json_text(event).find("\"name\":\"summary\"") != std::string::npos;
+        summary = summary || json_text(event).find("\"name\":\"summary\"") != std::string::npos ||
+                  json_text(event).find("{\"event\":\"summary\"") != std::string::npos;
     EXPECT_EQ(summary, ending.how != std::string("killed")) << array;
 }
 
-// The array a page holds, which its script draws.
+// The events a page holds, as an array of the timeline's kind: each line of
+// details ("D ID JSON") the args of one event, in the page's order.
 std::string page_array(const std::string &page)
 {
-    const std::string open = "<script id=\"trace\" type=\"application/json\">";
+    const std::string open = "<script id=\"trace\" type=\"text/plain\">\n";
     const size_t start = page.find(open);
     const size_t end = page.find("</script>", start);
     if (start == std::string::npos || end == std::string::npos)
         return "";
-    return page.substr(start + open.size(), end - start - open.size());
+    std::string array = "[";
+    for (size_t at = start + open.size(); at < end;) {
+        const size_t eol = std::min(page.find('\n', at), end);
+        const std::string line = page.substr(at, eol - at);
+        const size_t json = line.find(' ', 2);
+        if (line.compare(0, 2, "D ") == 0 && json != std::string::npos)
+            array +=
+                (array.size() > 1 ? ",{\"args\":" : "{\"args\":") + line.substr(json + 1) + "}";
+        at = eol + 1;
+    }
+    return array + "]";
 }
 
 void keep(const std::string &file, const std::string &text)
