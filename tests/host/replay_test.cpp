@@ -297,7 +297,7 @@ TEST(ReplayFiles, ATraceThatIsNoScriptIsRefusedByItsLine)
     DeleteFileA(trace.c_str());
     EXPECT_EQ(run.status, 2u) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, trace + ":2: a line longer than 1 MiB, which no trace writes\n");
+    EXPECT_EQ(run.err, trace + ":2: error: a line longer than 1 MiB, which no trace writes\n");
 }
 
 // A script larger than --script reads (16 MiB) is not written, the trace
