@@ -34,6 +34,7 @@ install(FILES
   cmake/QelbindKernelTraceDef.cmake
   cmake/QelbindPeExports.cmake
   cmake/QelbindRunTaskTest.cmake
+  cmake/QelbindStandinTest.cmake
   cmake/QelbindTaskTest.cmake
   cmake/QelbindTraceCompare.cmake
   cmake/QelbindTracedEntries.cmake
@@ -63,7 +64,7 @@ install(FILES ${kit}/qelbind.pc DESTINATION lib/pkgconfig)
 # the source tree.
 install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
   cmake/toolchain-common.cmake DESTINATION share/qelbind/cmake)
-install(PROGRAMS tools/wine-run tools/wine-up tools/wine-down tools/task-module
+install(PROGRAMS tools/wine-run tools/wine-up tools/wine-down tools/standin-run tools/task-module
   DESTINATION share/qelbind/tools)
 install(FILES tools/wine-env DESTINATION share/qelbind/tools)
 install(FILES cmake/task-module.mk DESTINATION share/qelbind/make)

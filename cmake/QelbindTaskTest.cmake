@@ -4,7 +4,7 @@
 #
 # Adds the test <name>: the kit's host, qelhost.exe, run under the
 # toolchain's emulator (Wine) with the modules, answered from SCRIPT (with
-# --strict under STRICT, and ARGS given to the host as well). The test fails
+# --strict --leaks=fail under STRICT, and ARGS given to the host as well). The test fails
 # when the host does, with the host's own report; with RESULT, it passes
 # when every task returned <code> instead of 0. With EXPECT, the run's
 # trace is also compared with the golden trace in a form that stays the same
@@ -96,7 +96,7 @@ function(qelbind_add_task_test name)
   endif()
   set(host_args --script ${script} ${T_ARGS})
   if(T_STRICT)
-    list(APPEND host_args --strict)
+    list(APPEND host_args --strict --leaks=fail)
   endif()
   if(NOT "--timeout" IN_LIST T_ARGS)
     list(APPEND host_args --timeout ${timeout})

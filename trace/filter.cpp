@@ -7,6 +7,7 @@
 #include "trace/catalog.h"
 #include "trace/entries.h"
 #include "trace/names.h"
+#include "trace/spelling.h"
 
 namespace qeltrace {
 
@@ -35,8 +36,10 @@ bool Filter::parse(const std::string &text, std::string &error)
             name.erase(0, 1);
         const QelCall *call = find_call(name);
         if (call == nullptr && !is_class(name) && find_entry(name.c_str()) == nullptr) {
+            std::vector<std::string> names = call_and_entry_names();
+            names.insert(names.end(), {"kcall", "interrupt", "service"});
             error = text_string(name) + " is no call number, call or entry name, or class " +
-                    "(kcall, interrupt, service)";
+                    "(kcall, interrupt, service)" + did_you_mean(name, names);
             return false;
         }
         (hide ? hidden_ : shown_).push_back({name, call != nullptr, call ? call->number : 0});

@@ -199,7 +199,7 @@ bool read_names(const std::string &path, const std::string &text, Names &names, 
             else
                 read_call(words, names);
         } catch (const Fault &fault) {
-            error = path + ":" + std::to_string(number) + ": " + fault.message;
+            error = path + ":" + std::to_string(number) + ": error: " + fault.message;
             return false;
         }
     }

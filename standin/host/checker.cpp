@@ -10,6 +10,7 @@
 #include <set>
 
 #include "standin/host/call_view.h"
+#include "standin/host/failures.h"
 #include "standin/host/inject.h"
 #include "standin/host/runner.h"
 #include "standin/host/services.h"
@@ -76,15 +77,17 @@ std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
 }
 
 // A broken expectation ends the run at once: the tasks' later calls would
-// be answered from a script that no longer fits.
+// be answered from a script that no longer fits. `text` is the event's;
+// `said` the same without the line, for the failure at `line`.
 [[noreturn]] void fail_now(const QelOrigin &origin, const char *event, const std::string &text,
-                           std::vector<std::pair<std::string, std::string>> members)
+                           std::vector<std::pair<std::string, std::string>> members,
+                           const Line &line, const std::string &said)
 {
     Ending ending;
     ending.origin = origin;
     ending.text = text;
     ending.members = std::move(members);
-    ending.note = g_script->file + ": the script's checks failed: " + text;
+    note_failure(event, g_script->file, line.number, said); // said by end_run
     end_run(event, {ending}, kCheckFailed);
 }
 
@@ -101,14 +104,15 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
             if (part.expectations[i].call.name == name.name)
                 last = i;
         const Line &line = part.expectations[last].line;
-        fail_now(origin, "unexpected",
-                 text_call(name.name, args) + " is a call too many: " + place(line) +
-                     " was the last for " + name.name,
+        const std::string call_text = text_call(name.name, args) + " is a call too many: ";
+        const std::string last_text = " was the last for " + name.name;
+        fail_now(origin, "unexpected", call_text + place(line) + last_text,
                  {{"script", json_string(g_script->file)},
                   {"line", std::to_string(line.number)},
                   {"expected", json_string(line.text)},
                   {"name", json_string(name.name)},
-                  {"args", json_object(args)}});
+                  {"args", json_object(args)}},
+                 line, call_text + escaped(line.text) + last_text);
     }
     const Expectation &expect = part.expectations[run.next];
     const bool same = expect.call.name == name.name;
@@ -122,8 +126,9 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
         members.push_back({"name", json_string(name.name)});
         members.push_back({"args", json_object(args)});
         members.push_back({"differ", differ + "]"});
-        fail_now(origin, "mismatch", place(expect.line) + "; made " + text_call(name.name, args),
-                 members);
+        const std::string made = "; made " + text_call(name.name, args);
+        fail_now(origin, "mismatch", place(expect.line) + made, members, expect.line,
+                 escaped(expect.line.text) + made);
     }
     if (++run.met == expect.times) {
         run.met = 0;
@@ -161,9 +166,11 @@ void uncovered(const QelOrigin &origin, const StandinCall &call)
     g_failed = true;
     std::vector<ShownItem> args;
     view_call(call, {}, args);
-    report(&origin, "uncovered",
-           text_call(name.name, args) + ": no line of the script answers or expects " + name.name,
+    const std::string text =
+        text_call(name.name, args) + ": no line of the script answers or expects " + name.name;
+    report(&origin, "uncovered", text,
            {{"name", json_string(name.name)}, {"args", json_object(args)}});
+    note_failure("uncovered", g_script->file, 0, text);
 }
 
 void set_reply(const Reply &from, StandinReply &reply)
@@ -266,12 +273,15 @@ bool finish_checks()
         for (size_t i = g_runs[p].next; i < part.expectations.size(); ++i) {
             const Expectation &expect = part.expectations[i];
             const int met = i == g_runs[p].next ? g_runs[p].met : 0;
-            std::string text = place(expect.line);
+            std::string said;
             if (!part.module.empty())
-                text += " (module " + part.module + ")";
+                said += " (module " + part.module + ")";
             if (expect.times > 1)
-                text += ", met " + std::to_string(met) + " of " + std::to_string(expect.times) +
+                said += ", met " + std::to_string(met) + " of " + std::to_string(expect.times) +
                         " times";
+            const std::string text = place(expect.line) + said;
+            note_failure("unmet", g_script->file, expect.line.number,
+                         escaped(expect.line.text) + said);
             auto members = line_members(expect.line);
             members.push_back({"module", part.module.empty() ? "null" : json_string(part.module)});
             members.push_back({"met", std::to_string(met)});
@@ -297,10 +307,17 @@ bool finish_checks()
                     {"args", json_object(args)},
                     {"script", json_string(g_script->file)},
                     {"line", std::to_string(answer.line.number)}});
+            if (g_strict)
+                note_failure("unused", g_script->file, answer.line.number,
+                             escaped(answer.line.text));
             g_failed = g_failed || g_strict;
         }
     }
-    return g_failed || (g_strict && bad_frees_seen());
+    const std::vector<std::string> refused = bad_frees();
+    if (g_strict)
+        for (const std::string &text : refused)
+            note_failure("bad free", "", 0, text);
+    return g_failed || (g_strict && !refused.empty());
 }
 
 std::string call_in_progress(Shown &shown, DWORD thread)

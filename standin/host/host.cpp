@@ -29,6 +29,7 @@
 #include "standin/host/ending.h"
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
+#include "standin/host/failures.h"
 #include "standin/host/files.h"
 #include "standin/host/inject.h"
 #include "standin/host/options.h"
@@ -268,6 +269,8 @@ int main(int argc, char **argv)
     if (traceMode < 0)
         return usage_fault("--trace-mode " + options.traceMode +
                            ": not lossless, discard or flight");
+    if (!options.leaks.empty() && options.leaks != "report" && options.leaks != "fail")
+        return usage_fault("--leaks " + options.leaks + ": not report or fail");
     uint32_t stringLimit = 0;
     if (!options.stringLimit.empty() && !read_number(options.stringLimit, 1, 4096, stringLimit))
         return usage_fault("--string-limit " + options.stringLimit +
@@ -363,15 +366,18 @@ int main(int argc, char **argv)
                 qelhost::system_error(GetLastError()).c_str());
         return qelhost::run_not_made(kLoadFault);
     }
+    const bool leaksFail = options.leaks == "fail";
     const bool checksFailed = qelhost::finish_checks();
-    qelhost::report_leaks();
+    const bool leaked = qelhost::report_leaks(leaksFail);
+    const bool failed = checksFailed || (leaksFail && leaked);
     bool allZero = true;
     for (const qelhost::Task &task : tasks)
         allZero = allZero && task.returned && task.result == 0;
-    const int status = checksFailed ? kCheckFailed : allZero ? kAllZero : kNonZero;
-    qelhost::write_end(checksFailed ? "checks failed" : allZero ? "passed" : "failed", status);
+    const int status = failed ? kCheckFailed : allZero ? kAllZero : kNonZero;
+    qelhost::write_end(failed ? "checks failed" : allZero ? "passed" : "failed", status);
     if (standin_trace_flush(0) != 0)
         return kLoadFault; // said on standard error
     fflush(out);
+    qelhost::print_failures();
     return status;
 }

@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <string.h>
 
+#include "trace/spelling.h"
 #include "trace/trace.h"
 
 namespace qelhost {
@@ -101,7 +102,10 @@ std::string refused(const std::string &arg, int row)
         if (names.find(',') != std::string::npos)
             return "--" + given + " is ambiguous: " + names;
     }
-    return "unknown option " + arg;
+    std::vector<std::string> names;
+    for (const Row &each : kRows)
+        names.push_back(std::string("--") + each.name);
+    return "unknown option " + arg + qeltrace::did_you_mean(arg.substr(0, arg.find('=')), names);
 }
 
 // The trace's format from --json and --format.

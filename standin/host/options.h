@@ -28,6 +28,7 @@ struct Options {
     std::string stringLimit; // "" : 64 bytes of a string shown
     std::string traceMode;   // "" : lossless; a QelRecordMode's name
     std::string decode;      // "" : none; a trace's records file to decode
+    std::string leaks;       // "" or "report" : reported; "fail" : a failure
     std::string timeout;     // "" : none; the seconds a run may take
     bool noKernel = false;
     std::string kernel; // "" : the full stand-in beside the host

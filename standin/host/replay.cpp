@@ -465,7 +465,7 @@ class Converter {
         Script script;
         std::string error;
         if (!read_script("", "module " + module + "\n", script, error))
-            throw Fault{error.substr(error.find(": ") + 2)};
+            throw Fault{error.substr(error.find(": error: ") + 9)}; // its words alone
         modules_.emplace(folded(module), module);
         return module;
     }
@@ -518,7 +518,7 @@ bool read_events(FileLines &lines, const std::string &file,
                 throw Fault{"not a trace event"};
             each(event, where);
         } catch (const Fault &fault) {
-            error = where + ": " + fault.message;
+            error = where + ": error: " + fault.message;
             return false;
         } catch (const Refused &refused) {
             error = refused.message;
@@ -527,7 +527,7 @@ bool read_events(FileLines &lines, const std::string &file,
     }
     if (why.empty())
         return true;
-    error = file + ":" + std::to_string(lines.number() + 1) + ": a line " + why +
+    error = file + ":" + std::to_string(lines.number() + 1) + ": error: a line " + why +
             ", which no trace writes";
     return false;
 }

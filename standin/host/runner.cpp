@@ -5,6 +5,7 @@
 
 #include "standin/host/checker.h"
 #include "standin/host/ending.h"
+#include "standin/host/failures.h"
 #include "standin/host/report.h"
 #include "standin/host/thread_starts.h"
 #include "standin/host/timeout.h"
@@ -166,8 +167,10 @@ void end_run(const char *event, const std::vector<Ending> &endings, Status statu
         endings.empty() || endings.front().origin.thread == 0 ? nullptr : &endings.front().origin;
     write_end(event, status, on);
     fflush(nullptr);
+    print_failures(); // the checks' failures so far, a broken expectation among them
     for (const Ending &ending : endings)
-        fprintf(stderr, "qelhost: %s\n", ending.note.c_str());
+        if (!ending.note.empty())
+            fprintf(stderr, "qelhost: %s\n", ending.note.c_str());
     fflush(stderr);
     wait_for_thread_starts(); // the other tasks' threads, and any they started
     TerminateProcess(GetCurrentProcess(), status);

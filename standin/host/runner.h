@@ -63,11 +63,12 @@ struct Ending {
     QelOrigin origin = {}; // thread 0: an event of no module's
     std::string text;
     std::vector<std::pair<std::string, std::string>> members;
-    std::string note; // after "qelhost: "
+    std::string note; // after "qelhost: "; none when the failure is noted (failures.h)
 };
 
 // Writes the calls still under way, then each ending's event, to the
-// trace, and its note to standard error; ends the process with `status`.
+// trace, and the failures noted, then each note, to standard error; ends
+// the process with `status`.
 [[noreturn]] void end_run(const char *event, const std::vector<Ending> &endings, Status status);
 
 } // namespace qelhost

@@ -10,6 +10,7 @@
 #include "trace/catalog.h"
 #include "trace/entries.h"
 #include "trace/names.h"
+#include "trace/spelling.h"
 
 namespace qelhost {
 
@@ -136,7 +137,8 @@ const QelCall &call_named(const std::string &text)
         return call_numbered(text);
     const QelCall *found = qeltrace::find_call(text);
     if (found == nullptr)
-        throw Fault{"no kernel call or stand-in entry named " + shown(text)};
+        throw Fault{"no kernel call or stand-in entry named " + shown(text) +
+                    qeltrace::did_you_mean(text, qeltrace::call_and_entry_names())};
     return *found;
 }
 
@@ -325,13 +327,21 @@ void check_argument(const CallName &call, const NamedPattern &arg)
     if (call.number >= 0) {
         const QelCall &row = *qel_catalog_find(call.number);
         const QelField *field = qel_field_named(&row, arg.name.c_str(), 0);
-        if (field == nullptr)
-            throw Fault{std::string(row.signature) + " has no argument named " + shown(arg.name)};
+        if (field == nullptr) {
+            std::vector<std::string> names;
+            for (uint32_t i = 0; i < row.field_count; ++i)
+                if (row.fields[i].name[0] != '\0')
+                    names.push_back(row.fields[i].name);
+            throw Fault{std::string(row.signature) + " has no argument named " + shown(arg.name) +
+                        qeltrace::did_you_mean(arg.name, names)};
+        }
         check_fits(arg.name, arg.value, *field);
         return;
     }
     const qeltrace::Entry &entry = *qeltrace::find_entry(call.name.c_str());
+    std::vector<std::string> names;
     for (uint32_t i = 0; i < entry.count; ++i) {
+        names.push_back(entry.params[i].name);
         if (arg.name != entry.params[i].name)
             continue;
         const bool text = entry.params[i].kind == qeltrace::ValueKind::String;
@@ -339,7 +349,8 @@ void check_argument(const CallName &call, const NamedPattern &arg)
             throw Fault{arg.name + " of " + call.name + " is a word"};
         return;
     }
-    throw Fault{call.name + " has no argument named " + shown(arg.name)};
+    throw Fault{call.name + " has no argument named " + shown(arg.name) +
+                qeltrace::did_you_mean(arg.name, names)};
 }
 
 Expectation read_expect(const std::vector<std::string> &tokens, const Line &line)
@@ -402,7 +413,8 @@ struct Reader {
         else if (keyword == "module")
             read_module(tokens, line);
         else
-            throw Fault{"unknown keyword " + shown(keyword)};
+            throw Fault{"unknown keyword " + shown(keyword) +
+                        qeltrace::did_you_mean(keyword, {"expect", "answer", "return", "module"})};
     }
 
     void read_answer(const std::vector<std::string> &tokens, const Line &line)
@@ -430,7 +442,8 @@ struct Reader {
         if (tokens.size() != 3)
             throw Fault{"return needs an entry name and a value"};
         if (qeltrace::find_entry(tokens[1].c_str()) == nullptr)
-            throw Fault{"no stand-in entry named " + shown(tokens[1])};
+            throw Fault{"no stand-in entry named " + shown(tokens[1]) +
+                        qeltrace::did_you_mean(tokens[1], qeltrace::entry_names())};
         part().returns.push_back({line, tokens[1], code_of(tokens[2])});
     }
 
@@ -474,7 +487,7 @@ bool read_script(const std::string &file, const std::string &text, Script &scrip
             if (!tokens.empty())
                 reader.read(tokens, line);
         } catch (const Fault &fault) {
-            error = file + ":" + std::to_string(number) + ": " + fault.message;
+            error = file + ":" + std::to_string(number) + ": error: " + fault.message;
             return false;
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "standin/host/call_view.h"
+#include "standin/host/failures.h"
 #include "standin/host/report.h"
 
 namespace qelhost {
@@ -31,7 +32,7 @@ std::mutex g_lock;
 std::map<uintptr_t, Block> g_blocks;
 std::set<uintptr_t> g_freed; // handed out once, freed, not handed out again
 uint64_t g_made = 0;
-bool g_badFrees = false;
+std::vector<std::string> g_badFrees;
 
 uintptr_t allocate(uint32_t size, bool pages)
 {
@@ -78,10 +79,10 @@ std::string refusal(uintptr_t address)
 void report_bad(const StandinCall &call, const QelOrigin &origin, uint32_t address,
                 const std::string &why)
 {
-    g_badFrees = true;
-    report(&origin, "bad free",
-           std::string(call.entry) + " of " + shown_pointer(address).text + ", a block " + why +
-               ": not passed on",
+    const std::string text = std::string(call.entry) + " of " + shown_pointer(address).text +
+                             ", a block " + why + ": not passed on";
+    g_badFrees.push_back(text);
+    report(&origin, "bad free", text,
            {{"name", json_string(call.entry)},
             {"block", shown_pointer(address).json},
             {"reason", json_string(why)}});
@@ -165,13 +166,13 @@ bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result)
     return true;
 }
 
-bool bad_frees_seen()
+std::vector<std::string> bad_frees()
 {
     std::lock_guard<std::mutex> hold(g_lock);
     return g_badFrees;
 }
 
-void report_leaks()
+bool report_leaks(bool fail)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     // In the order made, not by address: the heap's addresses vary from run to run.
@@ -181,19 +182,22 @@ void report_leaks()
     uint64_t bytes = 0;
     for (const auto &block : left) {
         bytes += block.second.size;
-        report(nullptr, "leak",
-               std::to_string(block.second.size) + " bytes at " +
-                   shown_pointer(static_cast<uint32_t>(block.first)).text + ", made by " +
-                   block.second.madeBy,
+        const std::string text = std::to_string(block.second.size) + " bytes at " +
+                                 shown_pointer(static_cast<uint32_t>(block.first)).text +
+                                 ", made by " + block.second.madeBy;
+        if (fail)
+            note_failure("leak", "", 0, text);
+        report(nullptr, "leak", text,
                {{"block", shown_pointer(static_cast<uint32_t>(block.first)).json},
                 {"size", std::to_string(block.second.size)},
                 {"made_by", json_string(block.second.madeBy)}});
     }
     if (!g_blocks.empty())
         report(nullptr, "leaks",
-               std::to_string(g_blocks.size()) + " blocks never freed, " + std::to_string(bytes) +
-                   " bytes",
+               std::to_string(g_blocks.size()) + (g_blocks.size() == 1 ? " block" : " blocks") +
+                   " never freed, " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"),
                {{"count", std::to_string(g_blocks.size())}, {"bytes", std::to_string(bytes)}});
+    return !g_blocks.empty();
 }
 
 } // namespace qelhost

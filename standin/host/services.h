@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "standin/recorder/recorder.h"
 #include "trace/trace.h"
@@ -22,11 +23,12 @@ bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result);
 // Whether `serve` carries out the entry of that name.
 bool serves(const std::string &entry);
 
-// Whether a free or realloc was refused.
-bool bad_frees_seen();
+// What each refused free or realloc was, in the order made.
+std::vector<std::string> bad_frees();
 
-// Reports every block still handed out, and their count and bytes.
-void report_leaks();
+// Reports every block still handed out, and their count and bytes; with
+// `fail`, each is a failure. Returns whether any was left.
+bool report_leaks(bool fail);
 
 } // namespace qelhost
 

@@ -245,6 +245,11 @@ const CheckCase kChecks[] = {
       ", made by internal_malloc(size=100) from services.dll\n", "leak: 28 bytes at 0x",
       ", made by internal_realloc(block=0x00000000, size=28) from services.dll\n",
       "leaks: 2 blocks never freed, 128 bytes\n"}},
+    {"leaks_failing",
+     {"--leaks=fail", "--export", "_QELMivoLeakMain@0", "task:services.dll"},
+     "",
+     4,
+     {"returned 0\n", "leaks: 2 blocks never freed, 128 bytes\n"}},
     {"double_free",
      {"--export", "_QELMivoDoubleFreeMain@0", "task:services.dll"},
      "",
@@ -399,6 +404,25 @@ const Json *event_named(const std::vector<Json> &events, const std::string &name
     return nullptr;
 }
 
+// Every failure of a run on standard error, each a line in compilers' form
+// that names the script's line where there is one, then their count by kind.
+TEST(Reports, EachFailureIsALineInCompilersFormCountedAtTheEnd)
+{
+    const std::string script = "expect kcall_45 -> 0\nanswer 8 0\n";
+    const HostRun run = run_host(
+        {"--strict", "--leaks=fail", "--export", "_QELMivoLeakMain@0", task("services.dll")},
+        &script);
+    EXPECT_EQ(run.status, 4u) << run.err;
+    for (const std::string &line :
+         {run.script + ": error: uncovered: internal_malloc(size=100): no line of the script "
+                       "answers or expects internal_malloc\n",
+          run.script + ":1: error: unmet: expect kcall_45 -> 0\n",
+          run.script + ":2: error: unused: answer 8 0\n",
+          std::string("qelhost: error: leak: 100 bytes at 0x"),
+          std::string("qelhost: 7 failures (uncovered 3, unmet 1, unused 1, leak 2)\n")})
+        EXPECT_THAT(run.err, HasSubstr(line));
+}
+
 TEST(Reports, AMismatchIsAJsonEventNamingTheLineTheCallAndWhatDiffers)
 {
     const std::string script = all_met_but(2, "expect 7 x1=101 id={17,34,51} -> 0");
@@ -407,8 +431,8 @@ TEST(Reports, AMismatchIsAJsonEventNamingTheLineTheCallAndWhatDiffers)
     const std::string trace = read_and_remove(output);
     EXPECT_EQ(run.status, 4u) << run.err;
     EXPECT_EQ(run.out, "") << "the trace went to the file";
-    EXPECT_THAT(run.err,
-                HasSubstr("qelhost: " + run.script + ": the script's checks failed: line 3: "));
+    EXPECT_THAT(run.err, HasSubstr("\n" + run.script + ":3: error: mismatch: expect 7 "));
+    EXPECT_THAT(run.err, HasSubstr("\nqelhost: 1 failure (mismatch 1)\n"));
     const std::vector<Json> events = json_lines(trace);
     const Json *mismatch = event_named(events, "mismatch");
     ASSERT_NE(mismatch, nullptr) << trace;

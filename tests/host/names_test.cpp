@@ -60,7 +60,7 @@ TEST_P(NamesFault, NamesItsLineAndRunsNothing)
     const TempFile file(c.names);
     const HostRun run = layout_with(file.path());
     EXPECT_EQ(run.status, 2u);
-    EXPECT_EQ(run.err, file.path() + ":" + c.says + "\n");
+    EXPECT_EQ(run.err, gcc_form(file.path(), c.says));
     EXPECT_EQ(run.out, "");
 }
 
@@ -115,7 +115,7 @@ TEST(NamesFiles, OneOverTheLimitIsRefusedOneAtItIsReadWhole)
     const TempFile whole(text);
     const HostRun read = layout_with(whole.path());
     EXPECT_EQ(read.status, 2u);
-    EXPECT_EQ(read.err, whole.path() + ":2: \"999\" is no call number\n");
+    EXPECT_EQ(read.err, whole.path() + ":2: error: \"999\" is no call number\n");
 
     const TempFile over(text + "\n");
     const HostRun refused = layout_with(over.path());
@@ -272,7 +272,8 @@ TEST(TeamNames, ATeamsNameIsNoNameWithoutItsFile)
     const std::string script = team_check("100");
     const HostRun run = run_host({task("mytask_a.dll")}, &script);
     EXPECT_EQ(run.status, 2u);
-    EXPECT_EQ(run.err, run.script + ":1: no kernel call or stand-in entry named 'make_mailbox'\n");
+    EXPECT_EQ(run.err,
+              run.script + ":1: error: no kernel call or stand-in entry named 'make_mailbox'\n");
 }
 
 // Filters read calls by every name: the team's, the catalog's with or

@@ -214,7 +214,7 @@ TEST_P(ToScriptRefuses, WhatIsNotATrace)
     DeleteFileA(trace.c_str());
     EXPECT_EQ(run.status, 2u) << run.out;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, trace + c.says + "\n");
+    EXPECT_EQ(run.err, gcc_form(trace, std::string(c.says).substr(1))); // after the ':'
 }
 
 const RefusedCase kRefusedCases[] = {
@@ -297,7 +297,7 @@ TEST(ReplayFiles, ATraceThatIsNoScriptIsRefusedByItsLine)
     DeleteFileA(trace.c_str());
     EXPECT_EQ(run.status, 2u) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, trace + ":2: a line longer than 1 MiB, which no trace writes\n");
+    EXPECT_EQ(run.err, trace + ":2: error: a line longer than 1 MiB, which no trace writes\n");
 }
 
 // A script larger than --script reads (16 MiB) is not written, the trace
@@ -418,7 +418,7 @@ TEST(ReplayRoundTrip, TheTaskAsRecordedPassesAndAChangedOneFailsWhereItDeparts)
     DeleteFileA(trace.c_str());
     EXPECT_EQ(changed.status, 4u) << changed.err;
     EXPECT_THAT(changed.err,
-                HasSubstr(trace + " (replayed): the script's checks failed: line 8: expect kcall_7 "
+                HasSubstr(trace + " (replayed):8: error: mismatch: expect kcall_7 "
                                   "id={7, 8, 9} x1=100 r1=* -> 0 r1=42; made kcall_7(id={7, 8, "
                                   "9}, x1=200 [expected 100], r1=0x"));
 }

@@ -78,6 +78,12 @@ std::string task(const std::string &file)
     return program_folder() + "tasks\\" + file;
 }
 
+std::string gcc_form(const std::string &file, const std::string &says)
+{
+    const size_t colon = says.find(": ");
+    return file + ":" + says.substr(0, colon) + ": error: " + says.substr(colon + 2) + "\n";
+}
+
 HostRun run_host(const std::vector<std::string> &args, const std::string *script, bool oneFile)
 {
     HostRun run = {};

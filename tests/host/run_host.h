@@ -35,6 +35,10 @@ HostRun run_host(const std::vector<std::string> &args, const std::string *script
 // A task module built for these tests, by file name.
 std::string task(const std::string &file);
 
+// A fault at a line of a file as the host says it, compilers' way:
+// gcc_form("a.script", "2: unknown keyword") is "a.script:2: error: unknown keyword\n".
+std::string gcc_form(const std::string &file, const std::string &says);
+
 } // namespace qeltest
 
 #endif

@@ -27,7 +27,7 @@ TEST_P(ScriptFault, NamesItsLineAndRunsNothing)
     const Fault &c = GetParam();
     const HostRun run = run_host({task("mytask_a.dll")}, &c.script);
     EXPECT_EQ(run.status, 2u);
-    EXPECT_EQ(run.err, run.script + ":" + c.says + "\n");
+    EXPECT_EQ(run.err, gcc_form(run.script, c.says));
     EXPECT_EQ(run.out, "") << "nothing runs";
 }
 
@@ -41,7 +41,8 @@ std::string many_modules(int count)
 }
 
 const Fault kFaults[] = {
-    {"unknown_keyword", "answer 7 0\n  answr 7 0\n", "2: unknown keyword 'answr'"},
+    {"unknown_keyword", "answer 7 0\n  answr 7 0\n",
+     "2: unknown keyword 'answr'; did you mean answer?"},
     {"keyword_of_control_bytes", "\x01\x02 7", "1: unknown keyword '\\x01\\x02'"},
     {"malformed_number", "answer 7 zero", "1: malformed number 'zero'"},
     {"hex_without_digits", "answer 7 0x", "1: malformed number '0x'"},
@@ -67,7 +68,8 @@ const Fault kFaults[] = {
     {"answer_without_code", "answer 7", "1: answer needs a call number (or *) and a code"},
     {"default_with_words", "answer * 5 @12 1", "1: answer * takes a code only"},
     {"default_twice", "answer * 5\nanswer * 6", "2: answer * given twice (first on line 1)"},
-    {"unknown_entry", "return internal_mallocc 5", "1: no stand-in entry named 'internal_mallocc'"},
+    {"unknown_entry", "return internal_mallocc 5",
+     "1: no stand-in entry named 'internal_mallocc'; did you mean internal_malloc?"},
     {"return_without_value", "return internal_malloc", "1: return needs an entry name and a value"},
     {"return_with_more", "return internal_malloc 1 2", "1: return needs an entry name and a value"},
     {"space_after_at", "answer 7 0 @ 12",
@@ -88,12 +90,13 @@ const Fault kFaults[] = {
      "1: words in '{1,\"a\",3}' are numbers or *"},
     {"expect_unknown_call", "expect kcall_200 -> 0", "1: no call has number 200"},
     {"expect_unknown_entry", "expect internal_mallocc -> 0",
-     "1: no kernel call or stand-in entry named 'internal_mallocc'"},
+     "1: no kernel call or stand-in entry named 'internal_mallocc'; did you mean internal_malloc?"},
     {"expect_without_arrow", "expect 7 x1=1 0",
      "1: expect needs -> and the code the call is "
      "answered with"},
     {"expect_without_code", "expect 7 ->", "1: no code after ->"},
-    {"unknown_argument", "expect 7 x2=1 -> 0", "1: kcall_7(id, x1, r1) has no argument named 'x2'"},
+    {"unknown_argument", "expect 7 x2=1 -> 0",
+     "1: kcall_7(id, x1, r1) has no argument named 'x2'; did you mean x1?"},
     {"argument_twice", "expect 7 x1=1 x1=2 -> 0", "1: x1 given twice"},
     {"argument_without_value", "expect 7 x1= -> 0", "1: expected NAME=VALUE, found 'x1='"},
     {"name_for_a_word", "expect 7 x1=\"a\" -> 0", "1: x1 is a 4-byte word, not a name"},

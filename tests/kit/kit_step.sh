@@ -48,9 +48,31 @@ JSON
   ctest --preset mine --output-junit "$copy/junit.xml" | grep "tests passed"
   grep -o '<testcase name="mytask"' junit.xml
   ;;
+standin-tests)
+  # A team's own test programs run by the kit's functions; then the C one
+  # without the stand-ins on its DLL path, which cannot start.
+  build="$WORK/standin_tests"
+  rm -rf "$build"
+  cmake -S "$SOURCE_DIR/tests/kit/standin_tests" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DEXAMPLE_DIR="$KIT/share/qelbind/examples/mytask" -DPROGRAM_DIR="$SOURCE_DIR/tests/kit/recorder_user" >/dev/null
+  cmake --build "$build" >/dev/null
+  # Each test and how it ended, by name: their order is ctest's to choose.
+  output=$(ctest --test-dir "$build" --output-on-failure) || true
+  printf '%s\n' "$output" | grep -o '[A-Za-z_.]* \.\.* *Passed' | sed 's/ \.* */ /' | LC_ALL=C sort
+  printf '%s\n' "$output" | grep "tests passed"
+  "$KIT/share/qelbind/tools/standin-run" -- "$build/recorder_user.exe" 2>&1 || echo "status $?"
+  ;;
+toolchain-later)
+  # A build folder configured first without the toolchain file, then with it.
+  build="$WORK/toolchain-later"
+  rm -rf "$build"
+  cmake -S "$KIT/share/qelbind/examples/mytask" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$KIT" >/dev/null 2>&1 || true
+  cmake -S "$KIT/share/qelbind/examples/mytask" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" 2>&1 || true
+  ;;
 man)
-  # The page $2 as man shows it from the kit, without a pager.
-  MANWIDTH=80 MANPAGER=cat man -M "$KIT/share/man" "$2" | head -n 4
+  # The page $2 as man shows it from the kit, without a pager (troff's
+  # warnings of wide tables left out).
+  MANWIDTH=80 MANPAGER=cat man -M "$KIT/share/man" "$2" 2>/dev/null | head -n 4
   ;;
 completion)
   # What the installed completion offers, a line for each word typed.
