@@ -102,6 +102,10 @@ struct Script {
 bool read_script(const std::string &file, const std::string &text, Script &script,
                  std::string &error);
 
+// A module's name as parts are told apart, the way the loader compares
+// names: ASCII letters in either case.
+std::string module_key(const std::string &name);
+
 // The line of `expect` as read_script reads it back: the call, its
 // arguments and its reply by the names the trace gives them.
 std::string expectation_text(const Expectation &expect);

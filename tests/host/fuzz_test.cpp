@@ -20,84 +20,13 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/host/fuzz_support.h"
 #include "tests/host/run_host.h"
 #include "tests/support/journal.h"
 
 namespace {
 
 using namespace qeltest;
-
-// Runs every case's host at once, a few at a time: one host per case.
-std::vector<HostRun> run_all(size_t count, const std::function<HostRun(size_t)> &run)
-{
-    std::vector<HostRun> runs(count);
-    std::atomic<size_t> next(0);
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 8; ++i)
-        workers.emplace_back([&] {
-            for (size_t at = next++; at < count; at = next++)
-                runs[at] = run(at);
-        });
-    for (std::thread &worker : workers)
-        worker.join();
-    return runs;
-}
-
-std::string file_bytes(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// What is wrong with how a run ended ("" when nothing): a documented status,
-// and nothing on standard error but the host's notes and, for a script
-// fault, the one line that names the script. A run whose task may start
-// anywhere in the module's code (a damaged address slot) need not reach a
-// "returned" line: such code may end its thread.
-std::string judged(const HostRun &run, bool taskEnds)
-{
-    const std::vector<std::string> notes = lines_of(run.err);
-    if (run.status == 2) {
-        if (notes.size() == 1 && !run.script.empty() &&
-            notes[0].compare(0, run.script.size() + 1, run.script + ":") == 0 && run.out.empty())
-            return "";
-        return "status 2 without one line naming the script";
-    }
-    for (const std::string &note : notes)
-        if (note.compare(0, 9, "qelhost: ") != 0)
-            return "a line that is not the host's: " + note;
-    if (run.status == 1)
-        return run.out.empty() && !notes.empty() ? "" : "status 1 without a note, or with a trace";
-    if (run.status == kHung)
-        return "hung, or crashed into the debugger";
-    if (run.status != 0 && run.status != 3)
-        return "status " + std::to_string(run.status);
-    static const std::regex ended(R"(_QELMivo\S*Main@0 returned -?\d+\n)");
-    if (taskEnds && run.err.find("qelhost: a task faulted: exception 0x") == std::string::npos &&
-        !std::regex_search(run.out, ended))
-        return "a run that neither returned nor faulted";
-    return "";
-}
-
-void expect_all_judged(const std::vector<HostRun> &runs, const std::vector<std::string> &inputs,
-                       bool taskEnds)
-{
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const std::string why = judged(runs[i], taskEnds);
-        EXPECT_EQ(why, "") << "case " << i << ", status " << runs[i].status << "\n--- input\n"
-                           << inputs[i] << "\n--- stderr\n"
-                           << runs[i].err << "--- stdout\n"
-                           << runs[i].out.substr(0, 2000);
-    }
-}
-
-// A number from the generator, below `bound`.
-uint32_t below(std::mt19937 &random, uint32_t bound)
-{
-    return static_cast<uint32_t>(random() % bound);
-}
 
 const char *const kTokens[] = {
     "answer",
@@ -177,55 +106,6 @@ TEST(Fuzz, ScriptsEndWithADocumentedStatusAndTheHostsOwnWords)
     expect_all_judged(runs, scripts, true);
 }
 
-// A task module's file, read and changed by the fields of its headers.
-class PeFile {
-  public:
-    explicit PeFile(std::string bytes) : bytes_(std::move(bytes)) {}
-
-    const std::string &bytes() const { return bytes_; }
-    uint32_t word(size_t at, size_t size = 4) const
-    {
-        uint32_t value = 0;
-        for (size_t i = 0; i < size && at + i < bytes_.size(); ++i)
-            value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
-        return value;
-    }
-    void set(size_t at, uint32_t value, size_t size = 4)
-    {
-        for (size_t i = 0; i < size; ++i)
-            bytes_[at + i] = static_cast<char>(value >> (8 * i));
-    }
-    // Where the section holding `rva` keeps it in the file; 0 for none.
-    size_t offset_of(uint32_t rva) const
-    {
-        for (uint32_t i = 0; i < word(nt() + 6, 2); ++i) {
-            const size_t header = sections() + 40 * i;
-            const uint32_t start = word(header + 12), length = word(header + 8);
-            if (rva >= start && rva - start < length)
-                return word(header + 20) + (rva - start);
-        }
-        return 0;
-    }
-    uint32_t section_rva(const std::string &name) const
-    {
-        for (uint32_t i = 0; i < word(nt() + 6, 2); ++i)
-            if (bytes_.compare(sections() + 40 * i, name.size() + 1, name.c_str(),
-                               name.size() + 1) == 0)
-                return word(sections() + 40 * i + 12);
-        return 0;
-    }
-    uint32_t export_rva() const { return word(nt() + 24 + 96); }
-    uint32_t export_size() const { return word(nt() + 24 + 100); }
-    // The export directory's fields, by their offset in it.
-    size_t directory(size_t field) const { return offset_of(export_rva()) + field; }
-
-  private:
-    size_t nt() const { return word(0x3C); }
-    size_t sections() const { return nt() + 24 + word(nt() + 20, 2); }
-
-    std::string bytes_;
-};
-
 // Fields of the export directory.
 const size_t kNumberOfNames = 24, kAddressOfFunctions = 28, kAddressOfNames = 32,
              kAddressOfNameOrdinals = 36;
@@ -247,13 +127,6 @@ std::string damaged(std::mt19937 &random, PeFile file)
     for (uint32_t n = 1 + below(random, 4); n > 0; --n)
         file.set(file.directory(below(random, file.export_size())), below(random, 256), 1);
     return file.bytes();
-}
-
-std::string temp_module(const std::string &name)
-{
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    return std::string(folder) + name + ".dll";
 }
 
 TEST(Fuzz, TaskModulesWithADamagedExportTableAreRefusedOrRunNeverCrash)
@@ -322,6 +195,13 @@ TEST(DamagedExportTable, EachFaultIsNamedAndNothingRuns)
          [](PeFile &f) { f.set(f.offset_of(f.word(f.directory(kAddressOfNameOrdinals))), 5, 2); },
          "has a damaged export table: its name _QELMivoMytaskMain@0 is given slot 5 of an address "
          "table of 1"},
+        {"slot_at_the_tables_size",
+         [](PeFile &f) { f.set(f.offset_of(f.word(f.directory(kAddressOfNameOrdinals))), 1, 2); },
+         "has a damaged export table: its name _QELMivoMytaskMain@0 is given slot 1 of an address "
+         "table of 1"},
+        {"address_0", [](PeFile &f) { f.set(first_address(f), 0); },
+         "has a damaged export table: its export _QELMivoMytaskMain@0 has the address RVA 0x0, "
+         "outside the module"},
         {"address_outside", [](PeFile &f) { f.set(first_address(f), 0x7FFFFFFF); },
          "has a damaged export table: its export _QELMivoMytaskMain@0 has the address RVA "
          "0x7fffffff, outside the module"},
