@@ -36,8 +36,8 @@ int32_t qeltrace_format_named(const char *name);
 int qeltrace_format_json(uint32_t format);
 
 #define QEL_TRACE_TEXT_LIMIT 64u /* bytes of a string shown, by default */
-/* The most bytes of a string a trace keeps: the host's default for its
- * recordings (JSON) and the stable form, which keep texts whole. */
+/* The most bytes of a string a trace keeps: the host's default for the
+ * stable form, so that a golden trace compares texts whole. */
 #define QEL_TRACE_TEXT_MOST 4096u
 
 typedef struct QelTraceSettings {

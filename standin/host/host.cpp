@@ -340,11 +340,10 @@ int main(int argc, char **argv)
     // The trace and the script are in place before the modules load, for
     // what their DllMain asks.
     standin_set_recording(0); // the trace is the host's record: no journal to grow
-    // A recording (JSON, which --to-script replays) and the stable form
-    // (which golden traces compare) keep texts whole: the display's limit
-    // is for the text and the timelines.
-    if (stringLimit == 0 &&
-        (options.traceFormat == QEL_TRACE_JSON || options.traceFormat == QEL_TRACE_STABLE))
+    // The stable form, which golden traces compare, keeps texts whole. Each
+    // record holds the limit's bytes, all of the ring made at once: the
+    // other formats keep the display's limit unless told otherwise.
+    if (stringLimit == 0 && options.traceFormat == QEL_TRACE_STABLE)
         stringLimit = QEL_TRACE_TEXT_MOST;
     standin_trace_settings(options.time, stringLimit);
     standin_trace_mode(static_cast<uint32_t>(traceMode));

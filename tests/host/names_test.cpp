@@ -7,15 +7,14 @@
 
 #include <stdint.h>
 
-#include <atomic>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "tests/host/fuzz_support.h"
 #include "tests/host/run_host.h"
 #include "tests/support/journal.h"
 
@@ -154,27 +153,27 @@ const char *const kWords[] = {
 // A names file of random words, or one edited from the example's.
 std::string fuzzed_names(std::mt19937 &random, const std::string &example)
 {
-    const auto below = [&](size_t bound) { return static_cast<size_t>(random() % bound); };
-    const size_t count = sizeof kWords / sizeof *kWords;
+    const uint32_t count = sizeof kWords / sizeof *kWords;
     std::string text;
-    if (below(3) == 0) {
-        for (size_t n = below(40); n > 0; --n)
-            text += std::string(kWords[below(count)]) + (below(4) == 0 ? "\n" : " ");
+    if (below(random, 3) == 0) {
+        for (uint32_t n = below(random, 40); n > 0; --n)
+            text +=
+                std::string(kWords[below(random, count)]) + (below(random, 4) == 0 ? "\n" : " ");
         return text;
     }
     text = example;
-    for (size_t n = 1 + below(4); n > 0; --n) {
-        const size_t at = below(text.size() + 1);
-        switch (below(4)) {
+    for (uint32_t n = 1 + below(random, 4); n > 0; --n) {
+        const size_t at = below(random, static_cast<uint32_t>(text.size() + 1));
+        switch (below(random, 4)) {
         case 0:
             if (at < text.size())
-                text[at] = static_cast<char>(below(256));
+                text[at] = static_cast<char>(below(random, 256));
             break;
         case 1:
-            text.erase(at, below(12));
+            text.erase(at, below(random, 12));
             break;
         case 2:
-            text.insert(at, std::string(" ") + kWords[below(count)] + " ");
+            text.insert(at, std::string(" ") + kWords[below(random, count)] + " ");
             break;
         default:
             text.insert(at, text.substr(at, text.find('\n', at) - at + 1));
@@ -195,20 +194,12 @@ TEST(Fuzz, NamesFilesEndInALayoutOrOneLineNamingTheFile)
     std::vector<std::string> inputs;
     for (int i = 0; i < 300; ++i)
         inputs.push_back(fuzzed_names(random, example));
-    std::vector<HostRun> runs(inputs.size());
     std::vector<std::string> paths(inputs.size());
-    std::atomic<size_t> next(0);
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 8; ++i)
-        workers.emplace_back([&] {
-            for (size_t at = next++; at < inputs.size(); at = next++) {
-                const TempFile file(inputs[at]);
-                paths[at] = file.path();
-                runs[at] = layout_with(file.path());
-            }
-        });
-    for (std::thread &worker : workers)
-        worker.join();
+    const std::vector<HostRun> runs = run_all(inputs.size(), [&](size_t at) {
+        const TempFile file(inputs[at]);
+        paths[at] = file.path();
+        return layout_with(file.path());
+    });
     for (size_t i = 0; i < runs.size(); ++i) {
         const HostRun &run = runs[i];
         const bool laidOut =

@@ -39,7 +39,8 @@ set(bad_calls
   "no_such_script|t MODULES qelt SCRIPT none.script|SCRIPT: no file [^\n]*/none.script"
   "no_such_module|t MODULES qelnone SCRIPT task.script|MODULES: qelnone is neither a target defined before this call nor a file"
   "own_output|t MODULES qelt SCRIPT task.script ARGS -o x.txt|ARGS: -o is not for a task test: the test runs the modules and keeps their trace itself"
-  "json_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace ARGS --json|ARGS: --json with EXPECT: the golden trace is the text trace"
+  "json_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace ARGS --json|ARGS: --json with EXPECT: the golden trace is the host's stable form"
+  "format_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace ARGS --format=tef|ARGS: --format=tef with EXPECT: the golden trace is the host's stable form"
   "inject_with_expect|t MODULES qelt SCRIPT task.script EXPECT t.trace INJECT|EXPECT with INJECT: a sweep's runs have no golden trace")
 foreach(case IN LISTS bad_calls)
   string(REPLACE "|" ";" case "${case}")
