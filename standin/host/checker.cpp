@@ -80,15 +80,12 @@ std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
 [[noreturn]] void fail_now(const QelOrigin &origin, const char *event, const std::string &text,
                            std::vector<std::pair<std::string, std::string>> members)
 {
-    report(&origin, event, text, members);
-    fflush(nullptr);
-    fprintf(stderr, "qelhost: %s: the script's checks failed: %s\n", g_script->file.c_str(),
-            text.c_str());
-    fflush(stderr);
-    wait_for_thread_starts(); // the other tasks' threads, and any they started
-    TerminateProcess(GetCurrentProcess(), kCheckFailed);
-    for (;;)
-        Sleep(INFINITE);
+    Ending ending;
+    ending.origin = origin;
+    ending.text = text;
+    ending.members = std::move(members);
+    ending.note = g_script->file + ": the script's checks failed: " + text;
+    end_run(event, {ending}, kCheckFailed);
 }
 
 // The call against the part's next expectation: met, or the run ends.

@@ -384,7 +384,8 @@ TEST(PageExample, PassesAndFailsAsShown)
     EXPECT_EQ(failing.status, 4u);
     const std::regex shown(
         R"(\[mytask_a.dll \d+\] mismatch: line 4: expect kcall_7 id=\{17, 34, 51\} x1=10 -> 0 )"
-        R"(r1=42; made kcall_7\(id=\{17, 34, 51\}, x1=100 \[expected 10\], r1=0x[0-9a-f]{8}\)\n$)");
+        R"(r1=42; made kcall_7\(id=\{17, 34, 51\}, x1=100 \[expected 10\], r1=0x[0-9a-f]{8}\)\n)"
+        R"(\[mytask_a.dll \d+\] end: mismatch \(status=4\)\n$)");
     EXPECT_TRUE(std::regex_search(failing.out, shown)) << failing.out;
 }
 
