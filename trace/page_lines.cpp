@@ -15,6 +15,7 @@
 
 #include "trace/timeline.h"
 #include "trace/timeline_page.h"
+#include "trace/trace.h"
 
 namespace qeltrace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "trace/page_lines.h"
+#include "trace/trace.h"
 
 namespace {
 
