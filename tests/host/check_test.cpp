@@ -4,6 +4,7 @@
 // while a module loads.
 #include <windows.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -237,6 +238,14 @@ const CheckCase kChecks[] = {
      3,
      {"internal_malloc(size=256) = 0x00000000\n", "returned 3\n"}},
     {"memory_without_a_script", {"task:checked_a.dll"}, "", 0, {"returned 0\n"}, {"leak"}},
+    {"realloc_grows_then_frees",
+     {"--strict", "--export", "_QELMivoReallocMain@0", "task:services.dll"},
+     "expect internal_malloc size=16 -> *\nexpect internal_realloc size=64 -> *\n"
+     "expect internal_realloc size=0 -> *\n",
+     0,
+     {"internal_realloc(block=0x", ", size=64) = 0x", ", size=0) = 0x00000000\n",
+      "_QELMivoReallocMain@0 returned 0\n"},
+     {"leak", "bad free"}},
     {"leaks",
      {"--export", "_QELMivoLeakMain@0", "task:services.dll"},
      "",
@@ -480,6 +489,23 @@ TEST(Reports, EveryJsonLineOfAFailureParses)
                 reports += expected->text == quoted;
         EXPECT_EQ(reports, 1) << run.out;
     }
+}
+
+// The interrupt pair's result is a code, as a kernel call's is: each
+// non-zero one an error; a service's result is a value, never one.
+TEST(Reports, TheSummaryCountsAnInterruptEntrysNonZeroResultsAsErrors)
+{
+    const std::string script = "return BKFMivoIntrDisable 3\nreturn internal_statusfp 5\n";
+    const HostRun run = run_host({"--summary", task("mytask_a.dll")}, &script);
+    const std::regex row(R"(^ +(\d+) +(\d+) +[0-9.]+ +[0-9.]+  (\S+)$)");
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+    for (const std::string &line : run.out_lines())
+        if (std::smatch match; std::regex_match(line, match, row))
+            rows[match[3]] = {match[1], match[2]};
+    ASSERT_EQ(rows.count("BKFMivoIntrDisable"), 1u) << run.out;
+    EXPECT_EQ(rows["BKFMivoIntrDisable"].second, rows["BKFMivoIntrDisable"].first) << run.out;
+    EXPECT_EQ(rows["BKFMivoIntrEnable"].second, "0") << run.out;
+    EXPECT_EQ(rows["internal_statusfp"].second, "0") << run.out;
 }
 
 // A task's own output stays on standard output; the trace's file parses.

@@ -107,6 +107,50 @@ TEST(Fuzz, ScriptsEndWithADocumentedStatusAndTheHostsOwnWords)
     expect_all_judged(runs, scripts, true);
 }
 
+// A value as a user's mistake or a generator writes one: braces nested
+// deep, open or closed, strings long, with escapes, quotes and text after
+// them, words of every kind.
+std::string fuzzed_value(std::mt19937 &random)
+{
+    static const char *const kPieces[] = {
+        "{", "}",    ",", "\"",         "\\\"", "\\\\", "\\x41", "\\x",  "\\q",  "7",
+        "*", "null", " ", "0xFFFFFFFF", "-1",   "a",    "\x1b",  "\x07", "\xff", "#"};
+    const uint32_t size = below(random, 4) == 0 ? 1 + below(random, 200000) : 1 + below(random, 60);
+    std::string value;
+    if (below(random, 3) == 0) { // one piece many times over: depth, length
+        const std::string piece = kPieces[below(random, sizeof kPieces / sizeof *kPieces)];
+        for (uint32_t n = 0; n < size; ++n)
+            value += piece;
+    } else {
+        for (uint32_t n = 0; n < size; ++n)
+            value += kPieces[below(random, sizeof kPieces / sizeof *kPieces)];
+    }
+    return value;
+}
+
+TEST(Fuzz, NestedAndLongScriptValuesEndWithADocumentedStatus)
+{
+    static const char *const kLines[] = {
+        "expect kcall_7 id=", "expect kcall_2 name=", "expect internal_OutputDebugString text=",
+        "answer 7 0 r1=", "expect 7 x1="};
+    std::mt19937 random(20261226);
+    std::vector<std::string> scripts;
+    for (int i = 0; i < 300; ++i) {
+        const std::string start = kLines[below(random, sizeof kLines / sizeof *kLines)];
+        const std::string opening = below(random, 2) ? "{" : below(random, 2) ? "\"" : "";
+        std::string line = start + opening + fuzzed_value(random);
+        if (start.compare(0, 6, "expect") == 0)
+            line += below(random, 4) ? " -> 0" : "";
+        scripts.push_back(line + "\n");
+    }
+    const std::vector<HostRun> runs = run_all(
+        scripts.size(), [&](size_t i) { return run_host({task("mytask_a.dll")}, &scripts[i]); });
+    std::vector<std::string> shown;
+    for (const std::string &script : scripts)
+        shown.push_back(script.substr(0, 300));
+    expect_all_judged(runs, shown, true);
+}
+
 // Fields of the export directory.
 const size_t kNumberOfNames = 24, kAddressOfFunctions = 28, kAddressOfNames = 32,
              kAddressOfNameOrdinals = 36;

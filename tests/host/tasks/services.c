@@ -16,6 +16,7 @@ int32_t __stdcall QELMivoExitThreadMain(void);
 int32_t __stdcall QELMivoExitProcessMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
 int32_t __stdcall QELMivoBadTextMain(void);
+int32_t __stdcall QELMivoReallocMain(void);
 
 /* Two blocks kept: 100 and 28 bytes. */
 int32_t __stdcall QELMivoLeakMain(void)
@@ -98,4 +99,18 @@ int32_t __stdcall QELMivoPrintMain(void)
 int32_t __stdcall QELMivoBadTextMain(void)
 {
     return forward_OutputDebugString((const char *)16);
+}
+
+/* A block grown with its bytes kept, then freed by a realloc to 0 bytes,
+ * which returns null. */
+int32_t __stdcall QELMivoReallocMain(void)
+{
+    char *block = forward_malloc(16);
+    if (block == NULL)
+        return 1;
+    memset(block, 'r', 16);
+    block = forward_realloc(block, 64);
+    if (block == NULL || block[15] != 'r')
+        return 2;
+    return forward_realloc(block, 0) == NULL ? 0 : 3;
 }
