@@ -9,8 +9,15 @@
 extern "C" {
 #endif
 
+/* The bounds of a request block: its header alone, and the largest block.
+ * Every block is whole 32-bit words, from the header up to the largest. */
+#define KCALL_HEADER_SIZE 12u
+#define KCALL_BLOCK_MAX_SIZE 72u
+#define KCALL_BLOCK_MAX_WORDS (KCALL_BLOCK_MAX_SIZE / 4u)
+
 /* Header of a request block; the call's own words follow it in the same
- * block, which is exactly `totalSize` bytes long (12 to 72). */
+ * block, which is exactly `totalSize` bytes long (KCALL_HEADER_SIZE to
+ * KCALL_BLOCK_MAX_SIZE). */
 typedef struct KernelRequest {
     int32_t code;       /* call number on the way in, result code on the way back */
     uint32_t totalSize; /* bytes in the whole block, header included */

@@ -1,7 +1,7 @@
 /* Where a kernel call's arguments lie in its block, by the names the trace
  * gives them: for code that compares a call with what it should have been. */
-#ifndef STANDIN_TRACE_ARGUMENTS_H
-#define STANDIN_TRACE_ARGUMENTS_H
+#ifndef TRACE_ARGUMENTS_H
+#define TRACE_ARGUMENTS_H
 
 #include <stdint.h>
 

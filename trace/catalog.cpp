@@ -1,235 +1,235 @@
-// The catalog, read once from its rows into plain records.
+// The catalog, made by the compiler from the binding's one description of
+// every call (kcall/layouts.h): plain records in read-only data, nothing
+// read or built at run time.
 #include "trace/catalog.h"
 
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-#include <deque>
-#include <memory>
-#include <string>
-#include <vector>
+#include "kcall/layouts.h"
 
 namespace {
 
-struct Row {
-    int32_t number;
-    uint32_t total;
-    uint32_t reply;
-    const char *signature;
-    const char *fields;
-};
+using kcall::Field;
+using kcall::kLayoutCount;
+using kcall::kLayouts;
+using kcall::Layout;
 
-const Row kRows[] = {
-#include "trace/catalog_rows.inc"
-};
+// The description's enumerations hold the catalog's values.
+static_assert(uint32_t(kcall::Role::Input) == QEL_ROLE_INPUT &&
+                  uint32_t(kcall::Role::Reply) == QEL_ROLE_REPLY &&
+                  uint32_t(kcall::Role::Constant) == QEL_ROLE_CONSTANT &&
+                  uint32_t(kcall::Role::Unwritten) == QEL_ROLE_UNWRITTEN,
+              "roles");
+static_assert(uint32_t(kcall::Kind::Word) == QEL_KIND_WORD &&
+                  uint32_t(kcall::Kind::Byte) == QEL_KIND_BYTE &&
+                  uint32_t(kcall::Kind::Id) == QEL_KIND_ID &&
+                  uint32_t(kcall::Kind::Name) == QEL_KIND_NAME &&
+                  uint32_t(kcall::Kind::Pointer) == QEL_KIND_POINTER &&
+                  uint32_t(kcall::Kind::Words) == QEL_KIND_WORDS,
+              "kinds");
+static_assert(uint32_t(kcall::Copy::Never) == QEL_COPY_NEVER &&
+                  uint32_t(kcall::Copy::On0) == QEL_COPY_ON_0 &&
+                  uint32_t(kcall::Copy::On0Or476) == QEL_COPY_ON_0_OR_476 &&
+                  uint32_t(kcall::Copy::On488) == QEL_COPY_ON_488 &&
+                  uint32_t(kcall::Copy::Any) == QEL_COPY_ON_ANY,
+              "copy rules");
 
-// A row that does not read is a fault of this file: stop at once.
-[[noreturn]] void bad_row(const Row &row, const std::string &why)
+// A reply reads as one word or as several; a constant or unwritten word as
+// a word.
+constexpr uint32_t kind_of(const Field &field)
 {
-    fprintf(stderr, "catalog row of call %d: %s\n", row.number, why.c_str());
-    abort();
+    if (field.role == kcall::Role::Reply)
+        return field.size == 4 ? uint32_t(QEL_KIND_WORD) : uint32_t(QEL_KIND_WORDS);
+    return field.role == kcall::Role::Input ? uint32_t(field.kind) : uint32_t(QEL_KIND_WORD);
 }
 
-std::string trim(const std::string &text)
+constexpr size_t length(const char *text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    size_t n = 0;
+    while (text[n] != '\0')
+        ++n;
+    return n;
 }
 
-std::vector<std::string> split(const std::string &text, char separator)
+constexpr size_t digits(uint32_t value)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string part = trim(text.substr(start, end - start));
-        if (!part.empty())
-            parts.push_back(part);
-        start = end + 1;
+    size_t n = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++n;
+    }
+    return n;
+}
+
+constexpr char kPrefix[] = "kcall_";
+constexpr char kReplyPrefix[] = "reply@";
+
+// "kcall_7", then "kcall_7(id, x1, r1)", each with its terminator.
+constexpr size_t texts_length(const Layout &layout)
+{
+    const size_t name = length(kPrefix) + digits(static_cast<uint32_t>(layout.number));
+    size_t signature = name + 2;
+    for (uint32_t p = 0; p < layout.param_count; ++p)
+        signature += length(layout.params[p]) + (p > 0 ? 2 : 0);
+    return name + 1 + signature + 1;
+}
+
+constexpr size_t all_texts_length()
+{
+    size_t n = 0;
+    for (const Layout &layout : kLayouts)
+        n += texts_length(layout);
+    return n;
+}
+
+// "reply@12" to "reply@68": the name of a reply word copied nowhere.
+constexpr uint32_t kReplyWords = (KCALL_BLOCK_MAX_SIZE - KCALL_HEADER_SIZE) / 4;
+constexpr size_t kReplyNameLength = sizeof kReplyPrefix + 2;
+
+struct Texts {
+    char chars[all_texts_length()];
+    uint32_t name_at[kLayoutCount];
+    uint32_t signature_at[kLayoutCount];
+    char reply_names[kReplyWords][kReplyNameLength];
+};
+
+constexpr void append(char *chars, size_t &at, const char *text)
+{
+    while (*text != '\0')
+        chars[at++] = *text++;
+}
+
+constexpr void append_number(char *chars, size_t &at, uint32_t value)
+{
+    const size_t n = digits(value);
+    for (size_t i = 0; i < n; ++i) {
+        chars[at + n - 1 - i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    at += n;
+}
+
+constexpr Texts make_texts()
+{
+    Texts texts{};
+    size_t at = 0;
+    for (size_t i = 0; i < kLayoutCount; ++i) {
+        const Layout &layout = kLayouts[i];
+        for (int pass = 0; pass < 2; ++pass) {
+            (pass == 0 ? texts.name_at : texts.signature_at)[i] = static_cast<uint32_t>(at);
+            append(texts.chars, at, kPrefix);
+            append_number(texts.chars, at, static_cast<uint32_t>(layout.number));
+            if (pass == 1) {
+                texts.chars[at++] = '(';
+                for (uint32_t p = 0; p < layout.param_count; ++p) {
+                    if (p > 0)
+                        append(texts.chars, at, ", ");
+                    append(texts.chars, at, layout.params[p]);
+                }
+                texts.chars[at++] = ')';
+            }
+            texts.chars[at++] = '\0';
+        }
+    }
+    for (uint32_t w = 0; w < kReplyWords; ++w) {
+        size_t end = 0;
+        append(texts.reply_names[w], end, kReplyPrefix);
+        append_number(texts.reply_names[w], end, KCALL_HEADER_SIZE + 4 * w);
+    }
+    return texts;
+}
+
+constexpr Texts kTexts = make_texts();
+
+constexpr size_t all_fields()
+{
+    size_t n = 0;
+    for (const Layout &layout : kLayouts)
+        n += layout.field_count;
+    return n;
+}
+
+constexpr size_t all_params()
+{
+    size_t n = 0;
+    for (const Layout &layout : kLayouts)
+        n += layout.param_count;
+    return n;
+}
+
+constexpr QelField catalog_field(const Field &field)
+{
+    QelField made{};
+    made.offset = field.offset;
+    made.size = field.size;
+    made.role = uint32_t(field.role);
+    made.kind = kind_of(field);
+    if (field.name != nullptr)
+        made.name = field.name;
+    else if (field.role == kcall::Role::Reply)
+        made.name = kTexts.reply_names[(field.offset - KCALL_HEADER_SIZE) / 4];
+    else
+        made.name = "";
+    made.copy_when = uint32_t(field.copy);
+    made.unless_mask = field.unless_mask;
+    made.unless_offset = field.unless_offset;
+    made.converted = field.converted;
+    return made;
+}
+
+// Every call's fields by offset, and every call's parameters, one after
+// the other.
+struct Parts {
+    QelField fields[all_fields()];
+    uint32_t fields_at[kLayoutCount];
+    const char *params[all_params()];
+    uint32_t params_at[kLayoutCount];
+};
+
+constexpr Parts make_parts()
+{
+    Parts parts{};
+    size_t field = 0, param = 0;
+    for (size_t i = 0; i < kLayoutCount; ++i) {
+        const Layout &layout = kLayouts[i];
+        parts.fields_at[i] = static_cast<uint32_t>(field);
+        for (uint32_t at = KCALL_HEADER_SIZE; at < layout.total; at += 4)
+            for (uint32_t f = 0; f < layout.field_count; ++f)
+                if (layout.fields[f].offset == at)
+                    parts.fields[field++] = catalog_field(layout.fields[f]);
+        parts.params_at[i] = static_cast<uint32_t>(param);
+        for (uint32_t p = 0; p < layout.param_count; ++p)
+            parts.params[param++] = layout.params[p];
     }
     return parts;
 }
 
-bool is_output_pointer(const std::string &name)
-{
-    return name == "idOut" || name == "pair" || name == "record" ||
-           (name.size() > 1 && name[0] == 'r' &&
-            strspn(name.c_str() + 1, "0123456789") == name.size() - 1);
-}
+constexpr Parts kParts = make_parts();
 
-struct Call {
-    QelCall record;
-    std::vector<QelField> fields;
-    std::vector<const char *> params;
+struct Calls {
+    QelCall calls[kLayoutCount];
 };
 
-class Catalog {
-  public:
-    Catalog()
-    {
-        for (const Row &row : kRows)
-            calls.push_back(read(row));
-        std::sort(calls.begin(), calls.end(),
-                  [](const std::unique_ptr<Call> &a, const std::unique_ptr<Call> &b) {
-                      return a->record.number < b->record.number;
-                  });
-    }
-
-    std::vector<std::unique_ptr<Call>> calls;
-
-  private:
-    const char *keep(const std::string &text)
-    {
-        texts.push_back(text);
-        return texts.back().c_str();
-    }
-
-    void read_copy(const Row &row, const std::string &rule, QelField &field)
-    {
-        // "> OUTPUT on CODES"
-        const std::vector<std::string> words = split(rule, ' ');
-        if (words.size() < 4 || words[0] != ">" || words[2] != "on")
-            bad_row(row, "copy rule '" + rule + "'");
-        field.name = keep(words[1]);
-        const std::string &codes = words[3];
-        if (codes == "0")
-            field.copy_when = QEL_COPY_ON_0;
-        else if (codes == "0|476")
-            field.copy_when = QEL_COPY_ON_0_OR_476;
-        else if (codes == "488")
-            field.copy_when = QEL_COPY_ON_488;
-        else if (codes == "any")
-            field.copy_when = QEL_COPY_ON_ANY;
-        else
-            bad_row(row, "copy codes '" + codes + "'");
-        if (words.size() == 6 && words[4] == "unless") {
-            unsigned offset = 0, mask = 0;
-            if (sscanf(words[5].c_str(), "%u&%x", &offset, &mask) != 2)
-                bad_row(row, "condition '" + words[5] + "'");
-            field.unless_offset = offset;
-            field.unless_mask = mask;
-        } else if (words.size() != 4) {
-            bad_row(row, "copy rule '" + rule + "'");
-        }
-    }
-
-    QelField read_field(const Row &row, const std::string &text)
-    {
-        QelField field = {};
-        const size_t colon = text.find(':');
-        unsigned first = 0, last = 0;
-        const int got = sscanf(text.c_str(), "%u-%u", &first, &last);
-        if (colon == std::string::npos || got < 1)
-            bad_row(row, "field '" + text + "'");
-        if (got == 1)
-            last = first + 3;
-        field.offset = first;
-        field.size = last + 1 - first;
-        std::string content = trim(text.substr(colon + 1));
-        // "... (from PARAM)" for an input, "... (into PARAM)" for a reply.
-        const size_t open =
-            content.find(content.compare(0, 5, "reply") == 0 ? " (into " : " (from ");
-        if (open != std::string::npos && content.back() == ')') {
-            field.converted = keep(content.substr(open + 7, content.size() - open - 8));
-            content = content.substr(0, open);
-        }
-        if (content == "-") {
-            field.role = QEL_ROLE_UNWRITTEN;
-            field.name = "";
-        } else if (content == "0") {
-            field.role = QEL_ROLE_CONSTANT;
-            field.name = "";
-        } else if (content.compare(0, 5, "reply") == 0) {
-            field.role = QEL_ROLE_REPLY;
-            field.kind = field.size == 4 ? QEL_KIND_WORD : QEL_KIND_WORDS;
-            const std::string rule = trim(content.substr(5));
-            if (rule.empty())
-                field.name = keep("reply@" + std::to_string(first));
-            else
-                read_copy(row, rule, field);
-        } else {
-            field.role = QEL_ROLE_INPUT;
-            std::string name = content;
-            const size_t bits = name.find(" (8 bits)");
-            if (bits != std::string::npos) {
-                name = name.substr(0, bits);
-                field.kind = QEL_KIND_BYTE;
-            } else if (name == "id" || name == "id2") {
-                field.kind = QEL_KIND_ID;
-            } else if (name == "name") {
-                field.kind = field.size == 8 ? QEL_KIND_NAME : QEL_KIND_POINTER;
-            } else if (is_output_pointer(name)) {
-                field.kind = QEL_KIND_POINTER;
-            } else {
-                field.kind = QEL_KIND_WORD;
-            }
-            field.name = keep(name);
-        }
-        const uint32_t expected = field.kind == QEL_KIND_ID     ? 12
-                                  : field.kind == QEL_KIND_NAME ? 8
-                                                                : 0;
-        if ((expected != 0 && field.size != expected) ||
-            (field.role != QEL_ROLE_REPLY && expected == 0 && field.size != 4))
-            bad_row(row, "field '" + text + "' has the wrong size");
-        return field;
-    }
-
-    std::unique_ptr<Call> read(const Row &row)
-    {
-        std::unique_ptr<Call> call(new Call());
-        const std::string signature = row.signature;
-        const size_t open = signature.find('(');
-        if (open == std::string::npos || signature.back() != ')')
-            bad_row(row, "signature");
-        for (const std::string &param :
-             split(signature.substr(open + 1, signature.size() - open - 2), ','))
-            call->params.push_back(keep(param));
-        for (const std::string &text : split(row.fields, ';'))
-            call->fields.push_back(read_field(row, text));
-
-        uint32_t next = 12;
-        for (const QelField &field : call->fields) {
-            if (field.converted &&
-                std::find_if(call->params.begin(), call->params.end(), [&](const char *param) {
-                    return strcmp(param, field.converted) == 0;
-                }) == call->params.end())
-                bad_row(row, "no parameter " + std::string(field.converted));
-            if (field.offset != next)
-                bad_row(row, "no field at " + std::to_string(next));
-            if (field.role == QEL_ROLE_REPLY && field.offset + field.size > row.reply)
-                bad_row(row, "reply field beyond the reply part");
-            next = field.offset + field.size;
-        }
-        if (next != row.total || row.reply < 12 || row.reply > row.total || row.total > 72)
-            bad_row(row, "sizes");
-
-        QelCall &record = call->record;
-        record.number = row.number;
-        record.name = keep(signature.substr(0, open));
-        record.signature = row.signature;
-        record.total_size = row.total;
-        record.reply_size = row.reply;
-        record.params = call->params.data();
-        record.param_count = static_cast<uint32_t>(call->params.size());
-        record.fields = call->fields.data();
-        record.field_count = static_cast<uint32_t>(call->fields.size());
-        return call;
-    }
-
-    std::deque<std::string> texts; // a deque keeps each text where it is
-};
-
-const Catalog &catalog()
+constexpr Calls make_calls()
 {
-    static const Catalog instance;
-    return instance;
+    Calls made{};
+    for (size_t i = 0; i < kLayoutCount; ++i) {
+        const Layout &layout = kLayouts[i];
+        QelCall &call = made.calls[i];
+        call.number = layout.number;
+        call.name = &kTexts.chars[kTexts.name_at[i]];
+        call.signature = &kTexts.chars[kTexts.signature_at[i]];
+        call.total_size = layout.total;
+        call.reply_size = layout.reply;
+        call.params = &kParts.params[kParts.params_at[i]];
+        call.param_count = layout.param_count;
+        call.fields = &kParts.fields[kParts.fields_at[i]];
+        call.field_count = layout.field_count;
+    }
+    return made;
 }
+
+constexpr Calls kCatalog = make_calls();
 
 } // namespace
 
@@ -244,20 +244,19 @@ uint32_t qel_word_at(const void *block, uint32_t offset)
 
 uint32_t qel_catalog_count(void)
 {
-    return static_cast<uint32_t>(catalog().calls.size());
+    return static_cast<uint32_t>(kLayoutCount);
 }
 
 const QelCall *qel_catalog_at(uint32_t index)
 {
-    const auto &calls = catalog().calls;
-    return index < calls.size() ? &calls[index]->record : nullptr;
+    return index < kLayoutCount ? &kCatalog.calls[index] : nullptr;
 }
 
 const QelCall *qel_catalog_find(int32_t number)
 {
-    for (const auto &call : catalog().calls)
-        if (call->record.number == number)
-            return &call->record;
+    for (const QelCall &call : kCatalog.calls)
+        if (call.number == number)
+            return &call;
     return nullptr;
 }
 
@@ -267,33 +266,18 @@ uint32_t qel_answer_fit(uint32_t end, uint32_t offset, uint32_t count)
         return QEL_ANSWER_FITS;
     if (offset % 4 != 0)
         return QEL_ANSWER_UNALIGNED;
-    if (end <= 12)
+    if (end <= KCALL_HEADER_SIZE)
         return QEL_ANSWER_NO_ROOM;
     const uint64_t last = uint64_t{offset} + 4 * uint64_t{count};
-    return offset < 12 || last > end ? QEL_ANSWER_OUTSIDE : QEL_ANSWER_FITS;
+    return offset < KCALL_HEADER_SIZE || last > end ? QEL_ANSWER_OUTSIDE : QEL_ANSWER_FITS;
 }
 
 int qel_field_copied(const QelField *field, int32_t code, const void *after)
 {
     if (field->role != QEL_ROLE_REPLY)
         return 0;
-    bool copied = false;
-    switch (field->copy_when) {
-    case QEL_COPY_ON_0:
-        copied = code == 0;
-        break;
-    case QEL_COPY_ON_0_OR_476:
-        copied = code == 0 || code == 476;
-        break;
-    case QEL_COPY_ON_488:
-        copied = code == 488;
-        break;
-    case QEL_COPY_ON_ANY:
-        copied = true;
-        break;
-    default:
-        break;
-    }
+    bool copied = field->copy_when <= QEL_COPY_ON_ANY &&
+                  kcall::copies_on(static_cast<kcall::Copy>(field->copy_when), code);
     if (copied && field->unless_mask != 0)
         copied = (qel_word_at(after, field->unless_offset) & field->unless_mask) == 0;
     return copied ? 1 : 0;

@@ -2,8 +2,8 @@
  * operation's name and parameter list, the block's two sizes and every field
  * of the block with what it carries and when a reply field is copied back
  * to the caller. Read-only and safe from any thread. */
-#ifndef STANDIN_TRACE_CATALOG_H
-#define STANDIN_TRACE_CATALOG_H
+#ifndef TRACE_CATALOG_H
+#define TRACE_CATALOG_H
 
 #include <stdint.h>
 

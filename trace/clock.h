@@ -1,8 +1,8 @@
 // The trace's clock: the processor's time-stamp counter, one clock for every
 // thread and module of the process, read without a system call; its rate is
 // measured against the performance counter while the trace runs.
-#ifndef STANDIN_TRACE_CLOCK_H
-#define STANDIN_TRACE_CLOCK_H
+#ifndef TRACE_CLOCK_H
+#define TRACE_CLOCK_H
 
 #include <stdint.h>
 

@@ -19,7 +19,7 @@ Value input_value(const QelField &field, const void *block)
 {
     switch (field.kind) {
     case QEL_KIND_ID:
-        return words_value(words_at(block, field.offset, 12));
+        return words_value(words_at(block, field.offset, field.size));
     case QEL_KIND_NAME:
         return string_value(name_text(block, field.offset));
     case QEL_KIND_POINTER:
@@ -107,9 +107,10 @@ Event kcall_event(const QelOrigin *origin, const void *before, const void *after
     Event event = {};
     event.event = "kcall";
     event.origin = origin;
-    if (size < 12) { // not even its header: nothing of it is read
+    if (size < KCALL_HEADER_SIZE) { // not even its header: nothing of it is read
         event.name = "kcall";
-        event.mark = "a block of " + std::to_string(size) + " bytes, short of its 12-byte header";
+        event.mark = "a block of " + std::to_string(size) + " bytes, short of its " +
+                     std::to_string(KCALL_HEADER_SIZE) + "-byte header";
         return event;
     }
     event.has_call = true;
@@ -217,7 +218,7 @@ Event call_event(const QelOrigin *origin, const QelRecord &start, const QelRecor
         event.mark = mark;
     } else {
         // The block as the kernel left it, as far as it can be read.
-        uint32_t after[18];
+        uint32_t after[KCALL_BLOCK_MAX_WORDS];
         memcpy(after, start.words, sizeof after);
         if (end && !(end->flags & QEL_BLOCK_UNREADABLE))
             memcpy(after, end->words, 4 * std::min(start.count, end->count));

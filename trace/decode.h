@@ -1,7 +1,7 @@
 // Events decoded from what the simulator's entries received: the blocks
 // through the catalog, the argument words through the list of entries.
-#ifndef STANDIN_TRACE_DECODE_H
-#define STANDIN_TRACE_DECODE_H
+#ifndef TRACE_DECODE_H
+#define TRACE_DECODE_H
 
 #include <stdint.h>
 

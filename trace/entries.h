@@ -1,7 +1,7 @@
 // The simulator's traced entries (traced_entries.h) as the trace names them:
 // each argument's name and how its word reads, and how the result reads.
-#ifndef STANDIN_TRACE_ENTRIES_H
-#define STANDIN_TRACE_ENTRIES_H
+#ifndef TRACE_ENTRIES_H
+#define TRACE_ENTRIES_H
 
 #include <stdint.h>
 

@@ -1,13 +1,14 @@
 // One trace event, decoded: what both renderings, text and JSON, show.
-#ifndef STANDIN_TRACE_EVENT_H
-#define STANDIN_TRACE_EVENT_H
+#ifndef TRACE_EVENT_H
+#define TRACE_EVENT_H
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
-#include "trace/trace.h"
+// Where a call came from (trace.h); an event only points to it.
+struct QelOrigin;
 
 namespace qeltrace {
 
@@ -37,7 +38,7 @@ struct Item {
 };
 
 struct Event {
-    const char *event;       // "kcall", "interrupt", "service", "result", "unused", "lost"
+    const char *event;       // "kcall", "interrupt", "service", "result", "unused", "lost", "end"
     const QelOrigin *origin; // null for events of the host itself
     bool has_call;
     int32_t call;

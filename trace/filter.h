@@ -1,6 +1,6 @@
 // Which calls a trace shows, and the summary of the calls it saw.
-#ifndef STANDIN_TRACE_FILTER_H
-#define STANDIN_TRACE_FILTER_H
+#ifndef TRACE_FILTER_H
+#define TRACE_FILTER_H
 
 #include <stdint.h>
 

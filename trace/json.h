@@ -1,8 +1,8 @@
 // Reading the trace's JSON lines back: a strict parser of the JSON the
 // trace writes (integers and times with a fraction, each string's
 // characters below 256 as the bytes of their values).
-#ifndef STANDIN_TRACE_JSON_H
-#define STANDIN_TRACE_JSON_H
+#ifndef TRACE_JSON_H
+#define TRACE_JSON_H
 
 #include <stdint.h>
 

@@ -5,8 +5,8 @@
 // `#` starts a comment. The trace, its filter, the summary, --layout and the
 // host's scripts and reports all read calls through the lookups below, so a
 // team's name is taken wherever a number or the catalog's name is.
-#ifndef STANDIN_TRACE_NAMES_H
-#define STANDIN_TRACE_NAMES_H
+#ifndef TRACE_NAMES_H
+#define TRACE_NAMES_H
 
 #include <stdint.h>
 

@@ -1,3 +1,4 @@
+#include "trace/trace.h"
 #include "trace/reader.h"
 
 #include <stdio.h>
@@ -49,11 +50,12 @@ std::string Reader::line(const Event &event)
         return format_ == QEL_TRACE_JSON ? render_json(event) : render_text(event, time_);
     if (closed_)
         return "";
+    if (format_ == QEL_TRACE_HTML)
+        return page_.event(event, now());
     std::string out;
     if (event.origin && named_.insert(event.origin->thread).second)
         out = tef_thread_name(pid_, event.origin->thread, event.origin->module);
-    out += render_tef(event, pid_, now());
-    return format_ == QEL_TRACE_HTML ? in_page(out) : out;
+    return out + render_tef(event, pid_, now());
 }
 
 std::string Reader::owner_lines(const std::string &lines)
@@ -72,10 +74,12 @@ std::string Reader::owner_lines(const std::string &lines)
         size_t end = lines.find('\n', start);
         if (end == std::string::npos)
             end = lines.size();
-        out += tef_owner_line(lines.substr(start, end - start), pid_, at);
+        const std::string line = lines.substr(start, end - start);
+        out +=
+            format_ == QEL_TRACE_HTML ? page_.owner_line(line, at) : tef_owner_line(line, pid_, at);
         start = end + 1;
     }
-    return format_ == QEL_TRACE_HTML ? in_page(out) : out;
+    return out;
 }
 
 std::string Reader::opening(uint32_t pid, const std::string &process)
@@ -83,7 +87,9 @@ std::string Reader::opening(uint32_t pid, const std::string &process)
     pid_ = pid;
     named_.clear();
     closed_ = false;
-    return timeline() ? timeline_opening(format_, pid, process) : "";
+    if (format_ == QEL_TRACE_HTML)
+        return page_.opening(process);
+    return format_ == QEL_TRACE_TEF ? tef_opening(pid, process) : "";
 }
 
 std::string Reader::closing()
@@ -93,7 +99,7 @@ std::string Reader::closing()
     if (!timeline() || closed_)
         return "";
     closed_ = true;
-    return timeline_closing(format_);
+    return format_ == QEL_TRACE_HTML ? page_.closing() : tef_closing();
 }
 
 QelOrigin Reader::origin_of(const QelRecord &record) const

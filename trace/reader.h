@@ -2,8 +2,8 @@
 // start is held until its end comes, then both are decoded as one; a start
 // held for a second, or still held when the reading ends, is written as
 // started, and its end later as resumed.
-#ifndef STANDIN_TRACE_READER_H
-#define STANDIN_TRACE_READER_H
+#ifndef TRACE_READER_H
+#define TRACE_READER_H
 
 #include <stdint.h>
 
@@ -14,6 +14,7 @@
 
 #include "trace/event.h"
 #include "trace/filter.h"
+#include "trace/page_lines.h"
 #include "trace/ring.h"
 #include "trace/stable.h"
 
@@ -66,6 +67,7 @@ class Reader {
     uint32_t pid_ = 0;
     bool closed_ = false;
     std::set<uint32_t> named_; // threads whose track is named
+    PageLines page_;
     Filter filter_;
     Summary summary_;
     StableForm stable_;

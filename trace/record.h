@@ -3,10 +3,12 @@
  * the table of the modules that calls came from, and a ring of fixed-size
  * records. Plain 32-bit words, little-endian, as on the machine that wrote
  * them. */
-#ifndef STANDIN_TRACE_RECORD_H
-#define STANDIN_TRACE_RECORD_H
+#ifndef TRACE_RECORD_H
+#define TRACE_RECORD_H
 
 #include <stdint.h>
+
+#include "kcall/kcall.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -79,11 +81,22 @@ typedef struct QelRecord {
     uint32_t start;  /* QEL_RECORD_END: the sequence number of its start */
     uint32_t flags;
     uint32_t count; /* words that follow: the block's or the arguments' */
-    uint32_t words[18];
+    uint32_t words[KCALL_BLOCK_MAX_WORDS];
     uint32_t text_state; /* QelTextState */
     uint32_t text_length;
     char text[4]; /* text_limit bytes, and one more */
 } QelRecord;
+
+/* The size of the block whose header gives `total_size`: that, when it is
+ * whole words from the header alone up to the largest block; else the
+ * header's alone, the one part of it that can be read as it says. */
+static inline uint32_t qel_block_size(uint32_t total_size)
+{
+    return total_size >= KCALL_HEADER_SIZE && total_size <= KCALL_BLOCK_MAX_SIZE &&
+                   total_size % 4 == 0
+               ? total_size
+               : KCALL_HEADER_SIZE;
+}
 
 /* Whether every record made so far is written: each lane's. */
 static inline int qel_records_written(const volatile QelRecordHeader *header)

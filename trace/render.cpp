@@ -2,6 +2,7 @@
 // program. Both show the same items in the same order.
 #include <stdio.h>
 
+#include "trace/trace.h"
 #include "trace/event.h"
 
 namespace qeltrace {
@@ -223,6 +224,10 @@ std::string render_text(const Event &event, bool time)
         }
     } else if (event.event == std::string("message")) {
         line += event.name + ": " + event.args.front().value.text;
+    } else if (event.event == std::string("end")) {
+        line += "end: " + event.name;
+        if (!event.args.empty())
+            line += " (" + text_items(event.args, false) + ")";
     } else if (event.event == std::string("lost")) {
         line += "lost " + std::to_string(event.lost) + " events";
     } else if (event.event == std::string("result")) {

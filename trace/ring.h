@@ -2,8 +2,8 @@
 // paging file: many threads write records into it at once without a lock,
 // a system call or a heap allocation; one reader takes them in order. A
 // writer that finds it full counts its record as lost and goes on.
-#ifndef STANDIN_TRACE_RING_H
-#define STANDIN_TRACE_RING_H
+#ifndef TRACE_RING_H
+#define TRACE_RING_H
 
 #include <windows.h>
 

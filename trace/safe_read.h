@@ -1,7 +1,7 @@
 // Reading through a task's pointers without ever faulting: a read that
 // faults is stopped and reported, the thread goes on.
-#ifndef STANDIN_TRACE_SAFE_READ_H
-#define STANDIN_TRACE_SAFE_READ_H
+#ifndef TRACE_SAFE_READ_H
+#define TRACE_SAFE_READ_H
 
 #include <stdint.h>
 

@@ -1,8 +1,8 @@
 // Where a trace's lines go: a file, a pipe or a terminal, written whole
 // lines at a time. A write that fails is said once on standard error and
 // remembered, so that the run can fail.
-#ifndef STANDIN_TRACE_SINK_H
-#define STANDIN_TRACE_SINK_H
+#ifndef TRACE_SINK_H
+#define TRACE_SINK_H
 
 #include <windows.h>
 

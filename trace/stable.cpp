@@ -1,3 +1,4 @@
+#include "trace/trace.h"
 #include "trace/stable.h"
 
 #include <algorithm>

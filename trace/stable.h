@@ -9,8 +9,8 @@
 //   - each module's lines together, in the order made, the modules by name;
 //     the lines of no module (the host's own) last.
 // Held until the trace ends, then written whole.
-#ifndef STANDIN_TRACE_STABLE_H
-#define STANDIN_TRACE_STABLE_H
+#ifndef TRACE_STABLE_H
+#define TRACE_STABLE_H
 
 #include <stdint.h>
 

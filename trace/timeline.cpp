@@ -5,19 +5,11 @@
 #include <string.h>
 
 #include "trace/json.h"
-#include "trace/timeline_page.h"
 #include "trace/trace.h"
 
 namespace qeltrace {
 
 namespace {
-
-// Microseconds to the nanosecond: a call's end is rounded as its start is,
-// so that calls one after the other on a thread never seem to overlap.
-int64_t nanoseconds(double us)
-{
-    return llround(us * 1000);
-}
 
 std::string microseconds(int64_t ns)
 {
@@ -36,13 +28,18 @@ std::string common(const char *phase, const std::string &name, const std::string
     return out + ",\"pid\":" + std::to_string(pid) + ",\"tid\":" + std::to_string(tid);
 }
 
+} // namespace
+
 bool is_call(const Event &event)
 {
     return strcmp(event.event, "kcall") == 0 || strcmp(event.event, "service") == 0 ||
            strcmp(event.event, "interrupt") == 0;
 }
 
-} // namespace
+int64_t nanoseconds(double us)
+{
+    return llround(us * 1000);
+}
 
 std::string render_tef(const Event &event, uint32_t pid, double now)
 {
@@ -74,37 +71,41 @@ std::string tef_thread_name(uint32_t pid, uint32_t thread, const std::string &mo
            ",\"args\":{\"name\":" + json_string(module) + "}}\n";
 }
 
-std::string tef_owner_line(const std::string &line, uint32_t pid, double now)
+OwnerEvent owner_event(const std::string &line)
 {
+    OwnerEvent out = {"message", 0, "{\"text\":" + json_string(line) + "}"};
     Json object;
     std::string error;
-    std::string name = "message";
-    uint32_t tid = 0;
-    std::string args = "{\"text\":" + json_string(line) + "}";
     if (parse_json(line, object, error) && object.type == Json::Object) {
         const Json *event = object.get("event");
         const Json *thread = object.get("thread");
         if (event && event->type == Json::String)
-            name = event->text;
+            out.name = event->text;
         if (thread && thread->type == Json::Number)
-            tid = static_cast<uint32_t>(thread->number);
-        args = line;
+            out.thread = static_cast<uint32_t>(thread->number);
+        out.args = line;
     }
-    return common("i", name, "host", pid, tid) + ",\"s\":\"" + (tid ? "t" : "p") +
-           "\",\"ts\":" + microseconds(nanoseconds(now)) + ",\"args\":" + args + "}\n";
+    return out;
 }
 
-std::string timeline_opening(uint32_t format, uint32_t pid, const std::string &process)
+std::string tef_owner_line(const std::string &line, uint32_t pid, double now)
+{
+    const OwnerEvent event = owner_event(line);
+    return common("i", event.name, "host", pid, event.thread) + ",\"s\":\"" +
+           (event.thread ? "t" : "p") + "\",\"ts\":" + microseconds(nanoseconds(now)) +
+           ",\"args\":" + event.args + "}\n";
+}
+
+std::string tef_opening(uint32_t pid, const std::string &process)
 {
     // The first element, which every later one follows with a comma.
-    std::string first = "[{\"ph\":\"M\",\"name\":\"process_name\",\"pid\":" + std::to_string(pid) +
-                        ",\"tid\":0,\"args\":{\"name\":" + json_string(process) + "}}\n";
-    return format == QEL_TRACE_HTML ? kPageHead + in_page(first) : first;
+    return "[{\"ph\":\"M\",\"name\":\"process_name\",\"pid\":" + std::to_string(pid) +
+           ",\"tid\":0,\"args\":{\"name\":" + json_string(process) + "}}\n";
 }
 
-std::string timeline_closing(uint32_t format)
+std::string tef_closing()
 {
-    return format == QEL_TRACE_HTML ? std::string("]") + kPageTail : "]\n";
+    return "]\n";
 }
 
 std::string in_page(const std::string &line)

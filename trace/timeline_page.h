@@ -1,8 +1,8 @@
 // The page that draws a trace's timeline: what comes before its events
 // (style, and the opening of the element that holds them) and after them
 // (the script that draws them). Nothing in it is fetched from elsewhere.
-#ifndef STANDIN_TRACE_TIMELINE_PAGE_H
-#define STANDIN_TRACE_TIMELINE_PAGE_H
+#ifndef TRACE_TIMELINE_PAGE_H
+#define TRACE_TIMELINE_PAGE_H
 
 namespace qeltrace {
 

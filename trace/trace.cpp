@@ -53,7 +53,8 @@ struct QelTrace {
     std::string records;
     ClockStart clock;
     bool summary;
-    bool json; // the owner's lines and the summary as JSON
+    bool json;          // the owner's lines and the summary as JSON
+    bool ended = false; // the run's end written: nothing after it
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
     HANDLE thread = nullptr;
@@ -97,6 +98,10 @@ void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
 {
     QelRecordHeader &h = trace.ring.header();
     h.ticks_per_us = ticks_per_us(trace.clock);
+    if (trace.ended) {
+        trace.ring.release();
+        return;
+    }
     std::string out;
     for (const std::vector<char> &record : in_order(trace.ring, trace.reader)) {
         trace.reader.add(*reinterpret_cast<const QelRecord *>(record.data()), out);
@@ -151,13 +156,43 @@ void list_trace(QelTrace *trace, QelTrace *instead)
     InterlockedExchange(&g_tracesLock, 0);
 }
 
-// What a trace writes last: the calls still running, its summary and the
-// timeline's end. The reader's lock is held.
-void pump_last_locked(QelTrace &trace)
+// What a trace writes last: the calls still running, its summary, the run's
+// end when it is known, and the timeline's end. The reader's lock is held.
+void pump_last_locked(QelTrace &trace, const Event *ending = nullptr)
 {
     pump_locked(trace, true, trace.summary ? trace.reader.summary().text(trace.json) : "");
     trace.summary = false; // once
-    trace.sink().write(trace.reader.closing());
+    std::string out = ending != nullptr ? trace.reader.line(*ending) : "";
+    out += trace.reader.closing();
+    trace.sink().write(out);
+    trace.ended = trace.ended || ending != nullptr;
+}
+
+// The reader's lock, taken within `patience` milliseconds, or false: a
+// fault may have stopped a thread inside the trace's reading, and a thread
+// that stopped when the process began to end is gone.
+bool take_reader_within(QelTrace &trace, int patience)
+{
+    for (int tries = 0; InterlockedExchange(&trace.readLock, 1) != 0; ++tries) {
+        if (tries == patience)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+// The run's end, as the trace's last event.
+Event ending_event(const QelEnding &ending)
+{
+    Event event = {};
+    event.event = "end";
+    event.origin = ending.origin;
+    event.name = ending.how;
+    event.args.push_back({"status", signed_value(static_cast<uint32_t>(ending.status)), false});
+    if (ending.has_exit_code)
+        event.args.push_back(
+            {"exit_code", signed_value(static_cast<uint32_t>(ending.exit_code)), false});
+    return event;
 }
 
 void pump_last(QelTrace &trace)
@@ -259,7 +294,7 @@ void copy_block(QelRecord *record, const void *block)
         return;
     }
     const uint32_t size = header[1];
-    record->count = size >= 12 && size <= 72 && size % 4 == 0 ? size / 4 : 3;
+    record->count = qel_block_size(size) / 4;
     if (!read_words(record->words, block, record->count)) {
         memcpy(record->words, header, sizeof header);
         record->count = 3;
@@ -418,18 +453,29 @@ void qeltrace_flush_started(QelTrace *trace)
 
 void qeltrace_finish(QelTrace *trace)
 {
-    if (trace == nullptr)
+    if (trace == nullptr || !take_reader_within(*trace, 1000))
         return;
-    // A fault may have stopped a thread inside the trace's reading: its
-    // lock is not waited for past a second.
-    for (int tries = 0; InterlockedExchange(&trace->readLock, 1) != 0; ++tries) {
-        if (tries == 1000)
-            return;
-        Sleep(1);
-    }
     InterlockedExchange(&trace->readLock, 0);
     pump_to_now(*trace, true);
     pump_last(*trace);
+}
+
+void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting)
+{
+    if (trace == nullptr)
+        return;
+    if (!take_reader_within(*trace, exiting ? 0 : 1000))
+        return;
+    if (!exiting) {
+        InterlockedExchange(&trace->readLock, 0);
+        pump_to_now(*trace, true);
+        lock_reader(*trace);
+    }
+    pump_locked(*trace, true); // before the summary, which counts what it reads
+    trace->summary = trace->summary || summary != 0;
+    const Event event = ending_event(*ending);
+    pump_last_locked(*trace, &event);
+    InterlockedExchange(&trace->readLock, 0);
 }
 
 int qeltrace_failed(const QelTrace *trace)
@@ -607,6 +653,11 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     for (const std::vector<char> &record : by_time(std::move(records)))
         reader.add(*reinterpret_cast<const QelRecord *>(record.data()), lines);
     reader.write_held(lines, true);
+    // Its records are left when a process ends without ending its trace.
+    Event killed = {};
+    killed.event = "end";
+    killed.name = "killed";
+    lines += reader.line(killed);
     sink.write(lines + reader.closing());
     return sink.failed() || damaged != 0 ? -1 : 0;
 }

@@ -5,8 +5,8 @@
  * through the catalog and writes each call as one line, text or a JSON
  * object, when it ends (or, while it has not ended after a second, its
  * start). Any number of threads may write to one trace. */
-#ifndef STANDIN_TRACE_TRACE_H
-#define STANDIN_TRACE_TRACE_H
+#ifndef TRACE_TRACE_H
+#define TRACE_TRACE_H
 
 #include <stdint.h>
 #include <stdio.h>
@@ -82,6 +82,21 @@ void qeltrace_flush_started(QelTrace *trace);
  * last (its summary, a timeline's end): for a process about to be ended
  * at once. The trace writes nothing after it. */
 void qeltrace_finish(QelTrace *trace);
+/* How a run ended, the trace's last event ("end"). */
+typedef struct QelEnding {
+    const char *how;         /* "passed", "failed", "mismatch", "fault", "exit", ... */
+    int32_t status;          /* the process's exit status */
+    const QelOrigin *origin; /* the thread that ended the run, or null */
+    int32_t has_exit_code;   /* non-zero: `exit_code` is what the thread gave ExitProcess */
+    int32_t exit_code;
+} QelEnding;
+/* Ends the trace: writes everything recorded so far, the calls not ended
+ * shown as started, the summary (when the settings or `summary` ask for
+ * it), the event "end" saying how the run ended, and a timeline's end. The
+ * trace writes nothing after it. `exiting`: the process is ending and its
+ * other threads are gone, stopped wherever they were (ExitProcess): then it
+ * is written only when the trace's own thread did not stop in its work. */
+void qeltrace_end(QelTrace *trace, const QelEnding *ending, int summary, int exiting);
 /* Shows only the calls `calls` names: numbers (7), names (kcall_7,
  * internal_malloc, the team's names read before) or classes (kcall,
  * interrupt, service), separated by
@@ -113,9 +128,9 @@ int32_t qeltrace_entry_index(const char *name);
 /* Events written at once, after everything recorded before them. */
 
 /* A kernel call decoded whole: the block as the task filled it and as the
- * kernel left it, `size` bytes each (the block's own size, 12 to 72). A
- * block whose number no call has or whose sizes differ from its row is
- * shown raw and marked. */
+ * kernel left it, `size` bytes each (the block's own size, from
+ * KCALL_HEADER_SIZE to KCALL_BLOCK_MAX_SIZE). A block whose number no call
+ * has or whose sizes differ from its row is shown raw and marked. */
 void qeltrace_kcall(QelTrace *trace, const QelOrigin *origin, const void *before, const void *after,
                     uint32_t size);
 

@@ -53,17 +53,19 @@ bool is_interrupt(const char *entry)
 }
 
 // The part of the script for `module`, or 0, the common part.
+std::map<std::string, size_t> &g_parts = *new std::map<std::string, size_t>; // by module_key
+
 size_t part_of(const char *module)
 {
-    for (size_t i = 1; i < g_script->parts.size(); ++i)
-        if (_stricmp(g_script->parts[i].module.c_str(), module) == 0)
-            return i;
-    return 0;
+    const auto found = g_parts.find(module_key(module));
+    return found == g_parts.end() ? 0 : found->second;
 }
 
+// "line N: THE LINE", its bytes outside printable ASCII escaped: a script's
+// control bytes never reach a terminal raw.
 std::string place(const Line &line)
 {
-    return "line " + std::to_string(line.number);
+    return "line " + std::to_string(line.number) + ": " + escaped(line.text);
 }
 
 std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
@@ -78,15 +80,12 @@ std::vector<std::pair<std::string, std::string>> line_members(const Line &line)
 [[noreturn]] void fail_now(const QelOrigin &origin, const char *event, const std::string &text,
                            std::vector<std::pair<std::string, std::string>> members)
 {
-    report(&origin, event, text, members);
-    fflush(nullptr);
-    fprintf(stderr, "qelhost: %s: the script's checks failed: %s\n", g_script->file.c_str(),
-            text.c_str());
-    fflush(stderr);
-    wait_for_thread_starts(); // the other tasks' threads, and any they started
-    TerminateProcess(GetCurrentProcess(), kCheckFailed);
-    for (;;)
-        Sleep(INFINITE);
+    Ending ending;
+    ending.origin = origin;
+    ending.text = text;
+    ending.members = std::move(members);
+    ending.note = g_script->file + ": the script's checks failed: " + text;
+    end_run(event, {ending}, kCheckFailed);
 }
 
 // The call against the part's next expectation: met, or the run ends.
@@ -103,8 +102,8 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
                 last = i;
         const Line &line = part.expectations[last].line;
         fail_now(origin, "unexpected",
-                 text_call(name.name, args) + " is a call too many: " + place(line) + ": " +
-                     line.text + " was the last for " + name.name,
+                 text_call(name.name, args) + " is a call too many: " + place(line) +
+                     " was the last for " + name.name,
                  {{"script", json_string(g_script->file)},
                   {"line", std::to_string(line.number)},
                   {"expected", json_string(line.text)},
@@ -123,9 +122,7 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
         members.push_back({"name", json_string(name.name)});
         members.push_back({"args", json_object(args)});
         members.push_back({"differ", differ + "]"});
-        fail_now(origin, "mismatch",
-                 place(expect.line) + ": " + expect.line.text + "; made " +
-                     text_call(name.name, args),
+        fail_now(origin, "mismatch", place(expect.line) + "; made " + text_call(name.name, args),
                  members);
     }
     if (++run.met == expect.times) {
@@ -247,6 +244,9 @@ void start_checks(const Script &script, bool strict)
     g_strict = strict;
     g_hostThread = GetCurrentThreadId();
     g_runs.assign(script.parts.size(), {});
+    g_parts.clear();
+    for (size_t p = 1; p < script.parts.size(); ++p)
+        g_parts[module_key(script.parts[p].module)] = p;
     for (size_t p = 0; p < script.parts.size(); ++p) {
         const Part &part = script.parts[p];
         for (const Expectation &expect : part.expectations)
@@ -266,7 +266,7 @@ bool finish_checks()
         for (size_t i = g_runs[p].next; i < part.expectations.size(); ++i) {
             const Expectation &expect = part.expectations[i];
             const int met = i == g_runs[p].next ? g_runs[p].met : 0;
-            std::string text = place(expect.line) + ": " + expect.line.text;
+            std::string text = place(expect.line);
             if (!part.module.empty())
                 text += " (module " + part.module + ")";
             if (expect.times > 1)
@@ -292,7 +292,7 @@ bool finish_checks()
                 {"code", shown_signed(static_cast<uint32_t>(answer.reply.code))},
                 {"offset", shown_word(answer.reply.offset)},
                 {"words", shown_words(answer.reply.words)}};
-            report(nullptr, "unused", place(answer.line) + ": " + answer.line.text,
+            report(nullptr, "unused", place(answer.line),
                    {{"name", json_string("answer")},
                     {"args", json_object(args)},
                     {"script", json_string(g_script->file)},

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "standin/host/directories.h"
 #include "standin/host/load_failure.h"
 #include "standin/host/runner.h"
 #include "standin/host/timeout.h"
@@ -42,6 +43,9 @@ std::string base_name(const std::string &path)
 HMODULE load_dll(const std::string &path, std::string &error)
 {
     const std::string name = base_name(path);
+    error = damaged_directories(path);
+    if (!error.empty())
+        return nullptr;
     g_seen = {};
     g_seen.thread = GetCurrentThreadId();
     void *watch = AddVectoredExceptionHandler(1, note_exception);

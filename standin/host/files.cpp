@@ -57,13 +57,13 @@ std::string file_path(const std::string &path)
     return "\\\\?\\" + folder + base;
 }
 
-bool read_file(const std::string &path, uint64_t limit, std::string &text, std::string &error)
+HANDLE open_file(const std::string &path, std::string &error)
 {
     const std::string name = file_path(path);
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = "a folder, not a file";
-        return false;
+        return INVALID_HANDLE_VALUE;
     }
     // No file of that name: what the system opens by the name as given is
     // a device, such as Z:\dev\zero, refused below.
@@ -75,12 +75,22 @@ bool read_file(const std::string &path, uint64_t limit, std::string &text, std::
         error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
                     ? "no such file"
                     : "cannot be opened: " + system_error(code);
-        return false;
+        return INVALID_HANDLE_VALUE;
     }
     if (GetFileType(file.handle) != FILE_TYPE_DISK) {
         error = "a device, not a file";
-        return false;
+        return INVALID_HANDLE_VALUE;
     }
+    const HANDLE opened = file.handle;
+    file.handle = INVALID_HANDLE_VALUE;
+    return opened;
+}
+
+bool read_file(const std::string &path, uint64_t limit, std::string &text, std::string &error)
+{
+    Handle file = {open_file(path, error)};
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return false;
     LARGE_INTEGER size;
     if (GetFileSizeEx(file.handle, &size) && static_cast<uint64_t>(size.QuadPart) > limit) {
         error = "larger than " + size_text(limit);

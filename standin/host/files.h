@@ -4,6 +4,8 @@
 #ifndef STANDIN_HOST_FILES_H
 #define STANDIN_HOST_FILES_H
 
+#include <windows.h>
+
 #include <stdint.h>
 
 #include <string>
@@ -12,6 +14,10 @@ namespace qelhost {
 
 // The path in the form that names the file itself, never a device.
 std::string file_path(const std::string &path);
+
+// The file opened to read, or INVALID_HANDLE_VALUE with the reason in
+// `error` (a folder, a device, no such file).
+HANDLE open_file(const std::string &path, std::string &error);
 
 // Reads the file whole when it holds at most `limit` bytes. On a fault
 // returns false with the reason in `error` ("no such file", ...).

@@ -9,7 +9,7 @@
 //
 // Exit status: 0 when every export returned 0 and the script's checks
 // held, 4 when they did not, 3 when an export returned anything else,
-// faulted or ended its thread, 1 when a library cannot be loaded or lacks
+// faulted, ended its thread or called ExitProcess, 1 when a library cannot be loaded or lacks
 // its export (or has it as data) or the trace cannot be written, 2 for a
 // usage or script fault (nothing runs then), 5 when the run outlasted
 // --timeout.
@@ -20,10 +20,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <functional>
+#include <new>
 #include <string>
 
 #include "standin/host/checker.h"
 #include "standin/host/dll_load.h"
+#include "standin/host/ending.h"
 #include "standin/host/export_table.h"
 #include "standin/host/exports.h"
 #include "standin/host/files.h"
@@ -103,21 +106,23 @@ std::string full_path(const std::string &path)
 
 // Scripts are small: a larger file is a mistake, such as a device's name.
 const uint64_t kScriptLimit = 16u << 20;
-const uint64_t kTraceLimit = 256u << 20;
 
-// The script that replays a recorded run, what it cannot replay said on
-// standard error.
-bool replay_script(const std::string &trace, std::string &script)
+// The script that replays a recorded run, given to `write` piece by
+// piece, what it cannot replay said on standard error; a script larger
+// than `limit` refused. A trace too large for the host's memory is said
+// as such, not taken for a task's failure.
+bool replay_script(const std::string &trace, uint64_t limit,
+                   const std::function<void(const std::string &)> &write)
 {
-    std::string text;
     std::string error;
     std::vector<std::string> notes;
-    if (!qelhost::read_file(trace, kTraceLimit, text, error)) {
-        fprintf(stderr, "%s: cannot read the trace: %s\n", trace.c_str(), error.c_str());
-        return false;
-    }
-    if (!qelhost::script_from_trace(trace, text, script, notes, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
+    try {
+        if (!qelhost::script_from_trace(trace, limit, write, notes, error)) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "%s: its script is larger than the host's memory holds\n", trace.c_str());
         return false;
     }
     for (const std::string &note : notes)
@@ -204,6 +209,7 @@ int load_modules(const qelhost::Options &options, std::vector<qelhost::Task> &ta
         }
         fprintf(stderr, "qelhost: task module %s, running %s\n", module.c_str(),
                 qelhost::shown(task.exportName).c_str());
+        qelhost::take_over_exit(handle);
         tasks.push_back(task);
     }
     return kAllZero;
@@ -244,6 +250,7 @@ int main(int argc, char **argv)
         return kAllZero;
     }
     char why[256];
+    // The names are the trace's, read once: the stand-ins' trace is this one.
     if (!options.names.empty() &&
         qeltrace_read_names(options.names.c_str(), why, sizeof why) != 0) {
         fprintf(stderr, "%s\n", why);
@@ -272,10 +279,14 @@ int main(int argc, char **argv)
         return qelhost::sweep(options);
 
     if (!options.toScript.empty()) {
-        std::string text;
-        if (!replay_script(options.toScript, text))
+        if (!replay_script(options.toScript, kScriptLimit, [](const std::string &text) {
+                fwrite(text.data(), 1, text.size(), stdout);
+            }))
             return kUsageFault;
-        fputs(text.c_str(), stdout);
+        if (fflush(stdout) != 0) {
+            fprintf(stderr, "qelhost: cannot write the script\n");
+            return kLoadFault;
+        }
         return kAllZero;
     }
 
@@ -286,7 +297,8 @@ int main(int argc, char **argv)
         std::string text;
         std::string name = options.script;
         if (!options.replay.empty()) {
-            if (!replay_script(options.replay, text))
+            if (!replay_script(options.replay, UINT64_MAX,
+                               [&text](const std::string &piece) { text += piece; }))
                 return kUsageFault;
             name = options.replay + " (replayed)";
         } else if (!qelhost::read_file(options.script, kScriptLimit, text, error)) {
@@ -294,8 +306,13 @@ int main(int argc, char **argv)
                     error.c_str());
             return kUsageFault;
         }
-        if (!qelhost::read_script(name, text, script, error)) {
-            fprintf(stderr, "%s\n", error.c_str());
+        try {
+            if (!qelhost::read_script(name, text, script, error)) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return kUsageFault;
+            }
+        } catch (const std::bad_alloc &) {
+            fprintf(stderr, "%s: larger than the host's memory holds\n", name.c_str());
             return kUsageFault;
         }
     }
@@ -323,8 +340,6 @@ int main(int argc, char **argv)
         stringLimit = QEL_TRACE_TEXT_MOST;
     standin_trace_settings(options.time, stringLimit);
     standin_trace_to(out, static_cast<int>(options.traceFormat));
-    if (!options.names.empty())
-        standin_trace_names(options.names.c_str(), why, sizeof why); // read above
     if (!options.filter.empty() && standin_trace_filter(options.filter.c_str(), why, sizeof why))
         return usage_fault("--trace " + options.filter + ": " + why);
     qelhost::report_to(out, qeltrace_format_json(options.traceFormat) != 0);
@@ -332,26 +347,25 @@ int main(int argc, char **argv)
     if (!options.inject.empty())
         qelhost::inject(injection);
     qelhost::watch_faults();
+    qelhost::run_begins(options.summary);
     std::vector<qelhost::Task> tasks;
     if (const int status = load_modules(options, tasks))
-        return status;
+        return qelhost::run_not_made(status);
 
     if (!qelhost::run_together(tasks)) {
         fprintf(stderr, "qelhost: cannot start the task threads: %s\n",
                 qelhost::system_error(GetLastError()).c_str());
-        return kLoadFault;
+        return qelhost::run_not_made(kLoadFault);
     }
     const bool checksFailed = qelhost::finish_checks();
     qelhost::report_leaks();
-    if (options.summary)
-        standin_trace_summary();
+    bool allZero = true;
+    for (const qelhost::Task &task : tasks)
+        allZero = allZero && task.returned && task.result == 0;
+    const int status = checksFailed ? kCheckFailed : allZero ? kAllZero : kNonZero;
+    qelhost::write_end(checksFailed ? "checks failed" : allZero ? "passed" : "failed", status);
     if (standin_trace_flush(0) != 0)
         return kLoadFault; // said on standard error
     fflush(out);
-    if (checksFailed)
-        return kCheckFailed;
-    for (const qelhost::Task &task : tasks)
-        if (!task.returned || task.result != 0)
-            return kNonZero;
-    return kAllZero;
+    return status;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "standin/host/export_table.h"
 #include "standin/host/files.h"
 #include "standin/host/system_error.h"
 
@@ -109,7 +110,7 @@ std::string why_not_loaded(const std::string &path, DWORD error)
         const std::string missing =
             missing_import(image, header.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT]);
         if (!missing.empty())
-            return "it needs " + missing + ", which cannot be found";
+            return "it needs " + shown(missing) + ", which cannot be found";
     }
     return system_error(error);
 }

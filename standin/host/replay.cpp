@@ -1,9 +1,14 @@
 #include "standin/host/replay.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <unordered_set>
+
+#include "standin/host/file_lines.h"
 
 #include "standin/host/script.h"
 #include "standin/host/services.h"
@@ -23,6 +28,11 @@ struct Fault {
     std::string message;
 };
 
+// A fault found later than the line it belongs to: its message whole.
+struct Refused {
+    std::string message;
+};
+
 const Json &member(const Json &event, const char *key, Json::Type type)
 {
     const Json *found = event.get(key);
@@ -36,9 +46,12 @@ uint32_t word_of(const Json &value)
 {
     if (value.type != Json::Number)
         throw Fault{"a value that is not a number where the trace writes one"};
-    if (value.real != static_cast<double>(value.number))
-        throw Fault{"a number with a fraction where the trace writes a word: " +
-                    std::to_string(value.real)};
+    if (value.real != static_cast<double>(value.number)) {
+        char shown[32];
+        snprintf(shown, sizeof shown, "%.15g", value.real);
+        throw Fault{std::string("a number with a fraction where the trace writes a word: ") +
+                    shown};
+    }
     if (value.number < -2147483648LL || value.number > 4294967295LL)
         throw Fault{"a number no 32-bit word holds: " + std::to_string(value.number)};
     return static_cast<uint32_t>(value.number);
@@ -69,10 +82,16 @@ bool marked(const Json &event, const char *mark, const std::string &key)
     return false;
 }
 
+// A mark the trace writes as true when it applies ("unfinished",
+// "resumed"), and leaves out otherwise: false is no mark.
 bool is_true(const Json &event, const char *key)
 {
     const Json *value = event.get(key);
-    return value != nullptr && value->type == Json::Bool && value->boolean;
+    if (value == nullptr)
+        return false;
+    if (value->type != Json::Bool)
+        throw Fault{std::string(key) + " that is not true or false"};
+    return value->boolean;
 }
 
 // How a recorded value reads as a pattern: `text` for an argument that is
@@ -202,22 +221,15 @@ Expectation entry_expectation(const Json &event, const std::string &name)
     return expect;
 }
 
-// One call of the trace as an expectation, read back as the script will
-// read it, so that a trace that would make a script the host refuses is
-// refused here, at its own line.
+// One call of the trace as an expectation (read back apart, with others:
+// Converter::read_back).
 Expectation expectation_of(const Json &event)
 {
     const std::string kind = member(event, "event", Json::String).text;
     const std::string name = script_word(member(event, "name", Json::String).text, "a call's name");
     if (event.get("result") == nullptr)
         throw Fault{"a call without its result"};
-    const Expectation expect =
-        kind == "kcall" ? kernel_expectation(event, name) : entry_expectation(event, name);
-    Script script;
-    std::string error;
-    if (!read_script("", expectation_text(expect), script, error))
-        throw Fault{error.substr(error.find(": ") + 2)};
-    return expect;
+    return kind == "kcall" ? kernel_expectation(event, name) : entry_expectation(event, name);
 }
 
 bool is_call(const std::string &kind)
@@ -225,180 +237,376 @@ bool is_call(const std::string &kind)
     return kind == "kcall" || kind == "interrupt" || kind == "service";
 }
 
-// A module's calls in the recorded order, each an expectation or a comment
-// in its place.
+// The trace's lines are at most this long: a line of a call holds its
+// strings, each at most 4096 bytes, escaped.
+const size_t kLineLimit = 1u << 20;
+// Lines the script reader took already, not read again.
+const size_t kCheckedLines = 1u << 16;
+// What `times` may say, as the script reads it.
+const int kMostTimes = 1000000;
+// Lines of the script read back at once, and their bytes.
+const size_t kReadAtOnce = 4096;
+const size_t kReadAtOnceBytes = 1u << 20;
+
+// A line of a module's part: an expectation or a comment.
 struct Step {
     bool comment;
     std::string text; // the comment
     Expectation expect;
 };
 
-struct ModulePart {
-    std::string module;
-    std::vector<Step> steps;
-};
-
-// A call whose start the trace recorded apart from its end: where its
-// step goes, and its arguments, which the end does not repeat.
+// A call whose start the trace recorded apart from its end: its step is
+// where it started, made of its start's arguments and its end.
 struct Started {
     uint32_t thread;
-    size_t part;
-    size_t step;
+    size_t ordinal; // among the trace's starts
     Json event;
     std::string where;
 };
 
-class Converter {
+// A module's steps as the script's writer writes them: a run of one
+// expectation in a row once, with `times`; whole lines given to `out`.
+class Runs {
   public:
-    explicit Converter(std::vector<std::string> &said) : notes(said) {}
-
-    void take(const Json &event, const std::string &where)
+    explicit Runs(const std::function<void(const std::string &)> &out) : out_(out) {}
+    void add(const Step &step)
     {
-        const std::string kind = member(event, "event", Json::String).text;
-        if (kind == "result") {
-            comment(part_of(event), member(event, "name", Json::String).text + " returned " +
-                                        std::to_string(static_cast<int32_t>(
-                                            word_of(member(event, "result", Json::Number)))));
+        if (step.comment) {
+            flush();
+            out_(comment_line(step.text));
             return;
         }
-        if (!is_call(kind))
-            return; // the host's and the proxy's own events
-        const uint32_t thread = word_of(member(event, "thread", Json::Number));
-        const std::string name = member(event, "name", Json::String).text;
-        if (is_true(event, "unfinished")) {
-            ModulePart &part = part_of(event);
-            comment(part, name + " never returned: not replayed");
-            started.push_back({thread, static_cast<size_t>(&part - parts.data()),
-                               part.steps.size() - 1, event, where});
+        if (held_ && last_.times < kMostTimes && same(last_, step.expect)) {
+            ++last_.times;
             return;
         }
-        if (kind == "kcall" && event.get("mark")) {
-            const std::string mark = member(event, "mark", Json::String).text;
-            notes.push_back(where + ": " + name + " is shown raw (" + mark + "): not replayed");
-            comment(part_of(event), name + " " + qeltrace::text_string(mark) + ": not replayed");
-            return;
-        }
-        if (!is_true(event, "resumed")) {
-            part_of(event).steps.push_back({false, "", expectation_of(event)});
-            return;
-        }
-        for (size_t i = started.size(); i-- > 0;) {
-            if (started[i].thread != thread)
-                continue;
-            Json whole = event;
-            for (auto &item : whole.members)
-                if (item.first == "args")
-                    item.second = member(started[i].event, "args", Json::Object);
-            parts[started[i].part].steps[started[i].step] = {false, "", expectation_of(whole)};
-            started.erase(started.begin() + static_cast<long>(i));
-            return;
-        }
-        throw Fault{"the end of a call whose start the trace does not hold"};
+        flush();
+        last_ = step.expect;
+        held_ = true;
     }
-
-    // The script, its parts by module name (the same for every run, however
-    // the tasks' threads took turns), each run of one expectation in a row
-    // written once with `times`.
-    Script script()
+    void flush()
     {
-        std::sort(parts.begin(), parts.end(),
-                  [](const ModulePart &a, const ModulePart &b) { return a.module < b.module; });
-        for (const Started &call : started)
-            notes.push_back(call.where + ": " + member(call.event, "name", Json::String).text +
-                            " never returned: not replayed");
-        Script script;
-        for (const ModulePart &recorded : parts) {
-            Part part;
-            part.module = recorded.module;
-            bool afterComment = true;
-            for (const Step &step : recorded.steps) {
-                std::vector<Expectation> &expected = part.expectations;
-                if (step.comment)
-                    part.comments.push_back({expected.size(), step.text});
-                else if (!afterComment && expected.back().times < kMostTimes &&
-                         same(expected.back(), step.expect))
-                    ++expected.back().times;
-                else
-                    expected.push_back(step.expect);
-                afterComment = step.comment;
-            }
-            script.parts.push_back(part);
-        }
-        return script;
+        if (held_)
+            out_(expectation_text(last_) + "\n");
+        held_ = false;
     }
-
-    std::vector<ModulePart> parts;
 
   private:
-    static constexpr int kMostTimes = 1000000; // as the script reads `times`
-
     static bool same(Expectation a, const Expectation &b)
     {
         a.times = b.times;
         return expectation_text(a) == expectation_text(b);
     }
 
-    ModulePart &part_of(const Json &event)
+    std::function<void(const std::string &)> out_;
+    Expectation last_;
+    bool held_ = false;
+};
+
+// The script made in readings of the trace: the first checks every event,
+// reads each expectation back as the script's reader will, and joins each
+// call's start to its end; the second measures the script; then one writes
+// each module's part, in the order of their names (the same for every
+// run, however the tasks' threads took turns).
+class Converter {
+  public:
+    Converter(const std::string &file, std::vector<std::string> &notes) : file_(file), notes_(notes)
+    {
+    }
+
+    // The first reading; of two faults, the one of the earlier line said.
+    void check(const Json &event, const std::string &where)
+    {
+        try {
+            std::string module;
+            Step step;
+            if (step_of(event, where, module, step) && !step.comment)
+                read_back(step.expect, where);
+        } catch (const Fault &) {
+            read_back();
+            throw;
+        }
+    }
+
+    // The expectations made since the last time, read as the script's
+    // reader reads them, in one module's part; one it refuses is refused
+    // by the trace's line that made it.
+    void read_back()
+    {
+        if (unread_.empty())
+            return;
+        std::string text = "module a.dll\n";
+        for (const auto &line : unread_)
+            text += line.first + "\n";
+        const std::vector<std::pair<std::string, std::string>> lines = std::move(unread_);
+        unread_.clear();
+        unreadBytes_ = 0;
+        Script script;
+        std::string error;
+        if (!read_script("", text, script, error)) {
+            const size_t at = static_cast<size_t>(atoi(error.c_str() + 1)) - 2;
+            throw Refused{lines[at].second + ": " + error.substr(error.find(": ") + 2)};
+        }
+    }
+
+    void checked()
+    {
+        for (const Started &call : open_)
+            notes_.push_back(call.where + ": " + member(call.event, "name", Json::String).text +
+                             " never returned: not replayed");
+        if (modules_.size() == 1 && modules_.begin()->second == "libqelorkid.dll")
+            notes_.push_back(file_ + " names the kernel library as the module of every call: it "
+                                     "is the host's trace of a run through the tracing proxy, "
+                                     "whose own trace (QEL_TRACE) names the task modules");
+        for (const auto &module : modules_)
+            parts_.push_back(module.second);
+        std::sort(parts_.begin(), parts_.end());
+        checking_ = false;
+    }
+
+    // A later reading: the event's step in its module's part, if it has one.
+    bool step(const Json &event, std::string &module, Step &out)
+    {
+        return step_of(event, "", module, out);
+    }
+
+    // Before each later reading.
+    void again() { starts_ = 0; }
+
+    std::vector<std::string> heading() const
+    {
+        return {"The run recorded in " + file_ + ", replayed: each call expected with",
+                "its recorded arguments (pointers any but null), answered as it was."};
+    }
+    const std::vector<std::string> &parts() const { return parts_; }
+
+  private:
+    // The step an event makes, in `module`'s part; false for an event that
+    // makes none. In the first reading, the starts and ends are joined.
+    bool step_of(const Json &event, const std::string &where, std::string &module, Step &out)
+    {
+        const std::string kind = member(event, "event", Json::String).text;
+        if (kind != "result" && !is_call(kind))
+            return false; // the host's and the proxy's own events
+        module = module_of(event);
+        const std::string name = script_word(member(event, "name", Json::String).text,
+                                             kind == "result" ? "a task's entry" : "a call's name");
+        if (kind == "result") {
+            out = {true,
+                   name + " returned " +
+                       std::to_string(
+                           static_cast<int32_t>(word_of(member(event, "result", Json::Number)))),
+                   {}};
+            return true;
+        }
+        const uint32_t thread = word_of(member(event, "thread", Json::Number));
+        if (is_true(event, "unfinished")) {
+            if (checking_) {
+                open_.push_back({thread, ended_.size(), event, where});
+                ended_.emplace_back();
+                out = {true, "", {}};
+                return true;
+            }
+            if (starts_ == ended_.size())
+                throw Fault{"a start the first reading did not see: the trace changed meanwhile"};
+            const std::pair<bool, Expectation> &ended = ended_[starts_++];
+            out = ended.first ? Step{false, "", ended.second}
+                              : Step{true, name + " never returned: not replayed", {}};
+            return true;
+        }
+        if (kind == "kcall" && event.get("mark")) {
+            const std::string mark = member(event, "mark", Json::String).text;
+            if (checking_)
+                notes_.push_back(where + ": " + name + " is shown raw (" + mark +
+                                 "): not replayed");
+            out = {true, name + " " + qeltrace::text_string(mark) + ": not replayed", {}};
+            return true;
+        }
+        if (!is_true(event, "resumed")) {
+            out = {false, "", expectation_of(event)};
+            return true;
+        }
+        if (!checking_)
+            return false; // written where it started
+        for (size_t i = open_.size(); i-- > 0;) {
+            if (open_[i].thread != thread)
+                continue;
+            Json whole = event;
+            for (auto &item : whole.members)
+                if (item.first == "args")
+                    item.second = member(open_[i].event, "args", Json::Object);
+            ended_[open_[i].ordinal] = {true, expectation_of(whole)};
+            read_back(ended_[open_[i].ordinal].second, where);
+            open_.erase(open_.begin() + static_cast<long>(i));
+            return false;
+        }
+        throw Fault{"the end of a call whose start the trace does not hold"};
+    }
+
+    // Windows names a module alike whatever the case of its letters, as
+    // the script does: one part for each, named as the trace first does.
+    static std::string folded(const std::string &name)
+    {
+        std::string out = name;
+        for (char &c : out)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return out;
+    }
+
+    std::string module_of(const Json &event)
     {
         const std::string module =
             script_word(member(event, "module", Json::String).text, "a module's name");
-        for (ModulePart &part : parts)
-            if (part.module == module)
-                return part;
-        parts.push_back({module, {}});
-        return parts.back();
+        const auto named = modules_.find(folded(module));
+        if (named != modules_.end())
+            return named->second;
+        if (!checking_)
+            throw Fault{"a module the first reading did not see: the trace changed meanwhile"};
+        Script script;
+        std::string error;
+        if (!read_script("", "module " + module + "\n", script, error))
+            throw Fault{error.substr(error.find(": ") + 2)};
+        modules_.emplace(folded(module), module);
+        return module;
     }
 
-    static void comment(ModulePart &part, const std::string &text)
+    // An expectation's line, read back with others (the reader costs less
+    // a line for many lines at once); a line seen before, once.
+    void read_back(const Expectation &expect, const std::string &where)
     {
-        part.steps.push_back({true, text, {}});
+        std::string line = expectation_text(expect);
+        if (checked_.count(line))
+            return;
+        if (checked_.size() < kCheckedLines)
+            checked_.insert(line);
+        unreadBytes_ += line.size();
+        unread_.emplace_back(std::move(line), where);
+        if (unread_.size() == kReadAtOnce || unreadBytes_ > kReadAtOnceBytes)
+            read_back();
     }
 
-    std::vector<std::string> &notes;
-    std::vector<Started> started;
+    std::string file_;
+    std::vector<std::string> &notes_;
+    bool checking_ = true;                       // the first reading
+    std::map<std::string, std::string> modules_; // folded: as first named
+    std::vector<std::string> parts_;
+    std::vector<Started> open_;                       // starts not yet ended
+    std::vector<std::pair<bool, Expectation>> ended_; // by start: ended, as what
+    size_t starts_ = 0;
+    std::unordered_set<std::string> checked_;
+    std::vector<std::pair<std::string, std::string>> unread_; // a line, where it comes from
+    size_t unreadBytes_ = 0;
 };
 
-} // namespace
-
-bool script_from_trace(const std::string &file, const std::string &text, std::string &script,
-                       std::vector<std::string> &notes, std::string &error)
+// One reading of the trace: each event given to `each` with where it
+// stands ("FILE:LINE").
+bool read_events(FileLines &lines, const std::string &file,
+                 const std::function<void(const Json &, const std::string &)> &each,
+                 std::string &error)
 {
-    Converter converter(notes);
-    size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    std::string line;
+    std::string why;
+    while (lines.next(line, why)) {
         if (line.empty())
             continue;
-        const std::string where = file + ":" + std::to_string(number);
+        const std::string where = file + ":" + std::to_string(lines.number());
         try {
             Json event;
-            std::string why;
             if (!qeltrace::parse_json(line, event, why))
                 throw Fault{"not a JSON line of a trace (" + why + ")"};
             if (event.type != Json::Object)
                 throw Fault{"not a trace event"};
-            converter.take(event, where);
+            each(event, where);
         } catch (const Fault &fault) {
             error = where + ": " + fault.message;
             return false;
+        } catch (const Refused &refused) {
+            error = refused.message;
+            return false;
         }
     }
-    const std::vector<ModulePart> &parts = converter.parts;
-    if (parts.size() == 1 && parts[0].module == "libqelorkid.dll")
-        notes.push_back(file + " names the kernel library as the module of every call: it is "
-                               "the host's trace of a run through the tracing proxy, whose own "
-                               "trace (QEL_TRACE) names the task modules");
-    script = write_script(converter.script(),
-                          {"The run recorded in " + file + ", replayed: each call expected with",
-                           "its recorded arguments (pointers any but null), answered as it was."});
+    if (why.empty())
+        return true;
+    error = file + ":" + std::to_string(lines.number() + 1) + ": a line " + why +
+            ", which no trace writes";
+    return false;
+}
+
+std::string size_text(uint64_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+} // namespace
+
+bool script_from_trace(const std::string &file, uint64_t limit,
+                       const std::function<void(const std::string &)> &write,
+                       std::vector<std::string> &notes, std::string &error)
+{
+    FileLines lines(kLineLimit);
+    std::string why;
+    if (!lines.open(file, why)) {
+        error = file + ": cannot read the trace: " + why;
+        return false;
+    }
+    Converter converter(file, notes);
+    if (!read_events(
+            lines, file,
+            [&](const Json &event, const std::string &where) { converter.check(event, where); },
+            error))
+        return false;
+    try {
+        converter.read_back();
+    } catch (const Refused &refused) {
+        error = refused.message;
+        return false;
+    }
+    converter.checked();
+    // Each module's part: its lines, by `emit`, in readings of the trace.
+    const auto each_line = [&](const std::function<void(const std::string &, const Step &)> &emit) {
+        converter.again();
+        if (!lines.rewind(why)) {
+            error = file + ": cannot read the trace: " + why;
+            return false;
+        }
+        return read_events(
+            lines, file,
+            [&](const Json &event, const std::string &) {
+                std::string module;
+                Step step;
+                if (converter.step(event, module, step))
+                    emit(module, step);
+            },
+            error);
+    };
+    const std::string heading = heading_lines(converter.heading());
+    uint64_t size = heading.size();
+    std::map<std::string, Runs> measured;
+    for (const std::string &part : converter.parts()) {
+        size += part_line(part).size();
+        measured.emplace(part, Runs([&](const std::string &text) { size += text.size(); }));
+    }
+    if (!each_line(
+            [&](const std::string &module, const Step &step) { measured.at(module).add(step); }))
+        return false;
+    for (auto &part : measured)
+        part.second.flush();
+    if (size > limit) {
+        error = file + ": its script would be larger than " + size_text(limit) +
+                ", which a script may be: replay the trace itself (--replay " + file + ")";
+        return false;
+    }
+    write(heading);
+    for (const std::string &part : converter.parts()) {
+        write(part_line(part));
+        Runs runs(write);
+        if (!each_line([&](const std::string &module, const Step &step) {
+                if (module == part)
+                    runs.add(step);
+            }))
+            return false;
+        runs.flush();
+    }
     return true;
 }
 

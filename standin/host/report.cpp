@@ -103,6 +103,15 @@ std::string json_string(const std::string &text)
     return quoted(text, "\\u%04x");
 }
 
+std::string escaped(const std::string &text)
+{
+    std::string out;
+    for (unsigned char c : text)
+        out +=
+            c < 0x20 || c >= 0x7f ? formatted("\\x%02x", c) : std::string(1, static_cast<char>(c));
+    return out;
+}
+
 void report_to(FILE *out, bool json)
 {
     std::lock_guard<std::mutex> hold(g_lock);

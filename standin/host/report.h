@@ -39,6 +39,8 @@ struct ShownItem {
 std::string text_call(const std::string &name, const std::vector<ShownItem> &items);
 std::string json_object(const std::vector<ShownItem> &items);
 std::string json_string(const std::string &text);
+// The text with bytes outside printable ASCII as \xNN, the rest as it is.
+std::string escaped(const std::string &text);
 
 // Where the events go; until set, nowhere.
 void report_to(FILE *out, bool json);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "standin/host/checker.h"
+#include "standin/host/ending.h"
 #include "standin/host/report.h"
 #include "standin/host/thread_starts.h"
 #include "standin/host/timeout.h"
@@ -110,9 +111,12 @@ int32_t call_entry(TaskEntry entry)
     return result;
 }
 
+thread_local const Task *t_task = nullptr;
+
 DWORD WINAPI run_task(void *parameter)
 {
     Task &task = *static_cast<Task *>(parameter);
+    t_task = &task;
     QelOrigin origin;
     qeltrace_origin_of(reinterpret_cast<const void *>(task.entry), &origin);
     entry_began(origin.module, task.exportName);
@@ -158,7 +162,9 @@ void end_run(const char *event, const std::vector<Ending> &endings, Status statu
     for (const Ending &ending : endings)
         report(ending.origin.thread != 0 ? &ending.origin : nullptr, event, ending.text,
                ending.members);
-    standin_trace_finish();
+    const QelOrigin *on =
+        endings.empty() || endings.front().origin.thread == 0 ? nullptr : &endings.front().origin;
+    write_end(event, status, on);
     fflush(nullptr);
     for (const Ending &ending : endings)
         fprintf(stderr, "qelhost: %s\n", ending.note.c_str());
@@ -190,6 +196,11 @@ bool run_together(std::vector<Task> &tasks)
         CloseHandle(threads[i]);
     }
     return true;
+}
+
+const Task *task_of_this_thread()
+{
+    return t_task;
 }
 
 void watch_faults()

@@ -41,6 +41,9 @@ enum Status {
 // Returns false when a thread cannot be made (nothing runs then).
 bool run_together(std::vector<Task> &tasks);
 
+// The task whose export runs on the calling thread, or null.
+const Task *task_of_this_thread();
+
 // From here on a fault anywhere in the process is reported as above.
 void watch_faults();
 

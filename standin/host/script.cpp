@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
+
 #include "trace/arguments.h"
 #include "trace/catalog.h"
 #include "trace/entries.h"
@@ -143,7 +145,9 @@ std::string text_of(const std::string &quoted)
 {
     std::string text;
     for (size_t i = 1; i + 1 < quoted.size(); ++i) {
-        if (quoted[i] != '\\') {
+        if (quoted[i] == '"') {
+            throw Fault{"text after the closing quote in " + shown(quoted)};
+        } else if (quoted[i] != '\\') {
             text += quoted[i];
         } else if (quoted[i + 1] == 'x' && i + 3 < quoted.size() - 1 &&
                    is_digits(quoted.substr(i + 2, 2), 0, "0123456789abcdefABCDEF")) {
@@ -169,6 +173,8 @@ Pattern pattern_of(const std::string &text)
         value.kind = Pattern::Text;
         value.text = text_of(text);
     } else if (text[0] == '{') {
+        if (text.back() != '}')
+            throw Fault{"text after the closing } in " + shown(text)};
         value.kind = Pattern::Words;
         std::string item;
         for (char c : text.substr(1, text.size() - 2) + ",") {
@@ -179,9 +185,10 @@ Pattern pattern_of(const std::string &text)
             }
             if (item.empty())
                 throw Fault{"an empty word in " + shown(text)};
-            value.words.push_back(pattern_of(item));
-            if (value.words.back().kind != Pattern::Any && value.words.back().kind != Pattern::Word)
+            // Read flat: words do not nest.
+            if (item[0] == '{' || item[0] == '"' || item == "null")
                 throw Fault{"words in " + shown(text) + " are numbers or *"};
+            value.words.push_back(pattern_of(item));
             item.clear();
         }
     } else {
@@ -379,7 +386,7 @@ Expectation read_expect(const std::vector<std::string> &tokens, const Line &line
 
 struct Reader {
     Script &script;
-    std::vector<int> moduleLines; // where each part begins
+    std::map<std::string, int> moduleLines; // where each part begins, by folded name
 
     Part &part() { return script.parts.back(); }
 
@@ -434,13 +441,12 @@ struct Reader {
         const std::string &name = tokens[1];
         if (name.find_first_of("\\/:") != std::string::npos)
             throw Fault{"module names a file, without its folder: " + shown(name)};
-        for (size_t i = 1; i < script.parts.size(); ++i)
-            if (_stricmp(script.parts[i].module.c_str(), name.c_str()) == 0)
-                throw Fault{"module " + name + " given twice (first on line " +
-                            std::to_string(moduleLines[i]) + ")"};
+        const auto first = moduleLines.emplace(module_key(name), line.number);
+        if (!first.second)
+            throw Fault{"module " + name + " given twice (first on line " +
+                        std::to_string(first.first->second) + ")"};
         script.parts.push_back({});
         part().module = name;
-        moduleLines.push_back(line.number);
     }
 };
 
@@ -452,7 +458,7 @@ bool read_script(const std::string &file, const std::string &text, Script &scrip
     script = {};
     script.file = file;
     script.parts.push_back({});
-    Reader reader = {script, {0}};
+    Reader reader = {script, {}};
     int number = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -473,6 +479,14 @@ bool read_script(const std::string &file, const std::string &text, Script &scrip
         }
     }
     return true;
+}
+
+std::string module_key(const std::string &name)
+{
+    std::string key = name;
+    for (char &c : key)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return key;
 }
 
 bool read_call_number(const std::string &text, int32_t &call, std::string &error)

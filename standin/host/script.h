@@ -72,14 +72,6 @@ struct EntryReturn {
     int32_t value;
 };
 
-// A comment line of a script written from this model, before expectation
-// `before` of its part (at the end when there are none after it); the
-// reader skips comments and keeps none.
-struct Comment {
-    size_t before;
-    std::string text;
-};
-
 // The lines before the first `module` line (module "") or after one.
 struct Part {
     std::string module;
@@ -89,7 +81,6 @@ struct Part {
     Line default_line;
     int32_t default_code = 0;
     std::vector<EntryReturn> returns;
-    std::vector<Comment> comments; // written only, in the order written
 };
 
 struct Script {
@@ -102,14 +93,21 @@ struct Script {
 bool read_script(const std::string &file, const std::string &text, Script &script,
                  std::string &error);
 
+// A module's name as parts are told apart, the way the loader compares
+// names: ASCII letters in either case.
+std::string module_key(const std::string &name);
+
 // The line of `expect` as read_script reads it back: the call, its
 // arguments and its reply by the names the trace gives them.
 std::string expectation_text(const Expectation &expect);
 
-// The text of a script of expectations and comments (what a recorded run
-// becomes), `heading` its first comment lines: read_script reads it back
-// as `script`, but for the comments.
-std::string write_script(const Script &script, const std::vector<std::string> &heading);
+// The other lines of a script of expectations and comments (what a
+// recorded run becomes), written a piece at a time: its first comment
+// lines, the line that starts a module's part (after an empty one), and a
+// comment. read_script reads them back, but for the comments.
+std::string heading_lines(const std::vector<std::string> &heading);
+std::string part_line(const std::string &module);
+std::string comment_line(const std::string &text);
 
 // A call number as the script reads it, of a call the catalog has; on a
 // fault returns false with the reason in `error`.

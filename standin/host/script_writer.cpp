@@ -139,26 +139,22 @@ std::string expectation_text(const Expectation &expect)
     return text;
 }
 
-std::string write_script(const Script &script, const std::vector<std::string> &heading)
+std::string heading_lines(const std::vector<std::string> &heading)
 {
     std::string text;
     for (const std::string &line : heading)
-        text += "# " + line + "\n";
-    for (const Part &part : script.parts) {
-        if (part.module.empty() && part.expectations.empty() && part.comments.empty())
-            continue;
-        text += "\n";
-        if (!part.module.empty())
-            text += "module " + part.module + "\n";
-        size_t comment = 0;
-        for (size_t i = 0; i <= part.expectations.size(); ++i) {
-            for (; comment < part.comments.size() && part.comments[comment].before <= i; ++comment)
-                text += "# " + part.comments[comment].text + "\n";
-            if (i < part.expectations.size())
-                text += expectation_text(part.expectations[i]) + "\n";
-        }
-    }
+        text += comment_line(line);
     return text;
+}
+
+std::string part_line(const std::string &module)
+{
+    return "\nmodule " + module + "\n";
+}
+
+std::string comment_line(const std::string &text)
+{
+    return "# " + text + "\n";
 }
 
 } // namespace qelhost

@@ -31,8 +31,9 @@ unsigned g_seconds = 0;
 
 // The loader's lock may be held by a DllMain that never returns: nothing
 // here asks the loader about modules.
-DWORD WINAPI time_out(void *)
+DWORD WINAPI time_out(void *started)
 {
+    SetEvent(started);
     Sleep(g_seconds * 1000);
     AcquireSRWLockExclusive(&g_lock);
     const std::map<DWORD, UnderWay> entries = under_way();
@@ -84,11 +85,17 @@ void entry_returned(DWORD thread)
 bool start_timeout(unsigned seconds)
 {
     g_seconds = seconds;
-    HANDLE thread = CreateThread(nullptr, 0, time_out, nullptr, 0, nullptr);
-    if (thread == nullptr)
-        return false;
-    CloseHandle(thread);
-    return true;
+    // Under way before any DllMain runs: a thread starts under the loader's
+    // lock, which a DllMain that never returns holds for good.
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = started ? CreateThread(nullptr, 0, time_out, started, 0, nullptr) : nullptr;
+    const bool running =
+        thread != nullptr && WaitForSingleObject(started, INFINITE) == WAIT_OBJECT_0;
+    if (thread != nullptr)
+        CloseHandle(thread);
+    if (started != nullptr)
+        CloseHandle(started);
+    return running;
 }
 
 } // namespace qelhost

@@ -12,6 +12,7 @@
 
 #include "kcall/kcall.h"
 #include "standin/recorder/recorder.h"
+#include "trace/record.h"
 
 namespace {
 
@@ -114,10 +115,7 @@ int32_t syscall_entry(KernelRequest *block)
     return 0;
 #endif
     const uint32_t start = standin_trace_kcall_start(CALLER, block);
-    uint32_t size = block->totalSize;
-    if (size < 12 || size > 72 || size % 4 != 0)
-        size = 12;
-    standin_answer_call(CALLER, block, size);
+    standin_answer_call(CALLER, block, qel_block_size(block->totalSize));
     standin_trace_kcall_end(CALLER, start, block);
     standin_call_done();
     return block->code;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "trace/catalog.h"
+#include "trace/record.h"
 #include "trace/trace.h"
 
 namespace {
@@ -30,9 +31,6 @@ struct Answer {
     std::vector<uint32_t> words;
     bool replyOnly; // writes the reply part only, else anything past the header
 };
-
-// The largest block a kernel call hands over.
-const uint32_t kLargestBlock = 72;
 
 std::mutex g_lock;
 std::mutex g_traceLock;     // setting the trace
@@ -72,7 +70,7 @@ bool take_queued(int32_t call, Answer &answer)
     return true;
 }
 
-// Queues an answer whose words lie in bytes 12 up to `end`.
+// Queues an answer whose words lie in the block from its header up to `end`.
 int queue(std::deque<Answer> &answers, uint32_t end, bool replyOnly, int32_t code, uint32_t offset,
           const uint32_t *words, uint32_t count)
 {
@@ -91,12 +89,12 @@ int32_t write_answer(void *block, uint32_t size, int32_t code, uint32_t offset,
 {
     unsigned char *bytes = static_cast<unsigned char *>(block);
     const uint32_t replyEnd = std::min(qel_word_at(block, 8), size);
-    if (replyEnd > 12)
-        memset(bytes + 12, 0, replyEnd - 12);
+    if (replyEnd > KCALL_HEADER_SIZE)
+        memset(bytes + KCALL_HEADER_SIZE, 0, replyEnd - KCALL_HEADER_SIZE);
     const uint32_t end = replyOnly ? replyEnd : size;
     for (size_t i = 0; i < count; ++i) {
         const uint64_t at = uint64_t{offset} + 4 * uint64_t{i};
-        if (at >= 12 && at + 4 <= end)
+        if (at >= KCALL_HEADER_SIZE && at + 4 <= end)
             memcpy(bytes + at, &words[i], 4);
     }
     return code;
@@ -186,7 +184,7 @@ int standin_answer(int32_t call, int32_t code, uint32_t offset, const uint32_t *
 int standin_queue_answer(int32_t code, uint32_t offset, const uint32_t *words, uint32_t count)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    return queue(g_answersForAny, kLargestBlock, false, code, offset, words, count);
+    return queue(g_answersForAny, KCALL_BLOCK_MAX_SIZE, false, code, offset, words, count);
 }
 
 void standin_answer_default(int32_t code)
@@ -197,7 +195,7 @@ void standin_answer_default(int32_t code)
 
 int32_t standin_take_answer(void *block, uint32_t size)
 {
-    if (block == nullptr || size < 12)
+    if (block == nullptr || size < KCALL_HEADER_SIZE)
         return -1;
     Answer answer = {};
     if (!take_queued(static_cast<int32_t>(qel_word_at(block, 0)), answer)) {
@@ -216,7 +214,7 @@ void standin_set_harness(StandinAnswerer answer, StandinDone done)
 
 int32_t standin_answer_call(const void *caller, void *block, uint32_t size)
 {
-    if (block == nullptr || size < 12)
+    if (block == nullptr || size < KCALL_HEADER_SIZE)
         return -1;
     t_call = {caller, "syscall_entry", block, size, nullptr, 0};
     StandinReply reply = {};
@@ -301,10 +299,8 @@ uint32_t standin_trace_kcall_start(const void *caller, const void *block)
     // Recorded first: a block that cannot be read faults the journal's copy.
     QelTrace *trace = tracing();
     const uint32_t start = trace ? qeltrace_kcall_start(trace, caller, block) : ~0u;
-    if (g_recording) {
-        const uint32_t size = qel_word_at(block, 4);
-        standin_note_block(block, size >= 12 && size <= kLargestBlock && size % 4 == 0 ? size : 12);
-    }
+    if (g_recording)
+        standin_note_block(block, qel_block_size(qel_word_at(block, 4)));
     return start;
 }
 
@@ -394,6 +390,18 @@ int standin_trace_flush(int started)
 void standin_trace_finish(void)
 {
     qeltrace_finish(g_trace);
+}
+
+void standin_trace_end(const StandinEnding *ending)
+{
+    QelOrigin origin = {};
+    if (ending->thread != 0) {
+        snprintf(origin.module, sizeof origin.module, "%s", ending->module ? ending->module : "?");
+        origin.thread = ending->thread;
+    }
+    const QelEnding end = {ending->how, ending->status, ending->thread != 0 ? &origin : nullptr,
+                           ending->has_exit_code, ending->exit_code};
+    qeltrace_end(g_trace, &end, ending->summary, ending->exiting);
 }
 
 void standin_trace_unused_answers(void)

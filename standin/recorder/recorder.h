@@ -168,6 +168,25 @@ STANDIN_API int standin_trace_flush(int started);
 /* Writes everything, the calls not ended as started, and what the trace
  * writes last: for a process about to be ended at once. */
 STANDIN_API void standin_trace_finish(void);
+/* How the run ended: the trace's last event, after everything recorded
+ * (the calls not ended shown as started) and, with `summary`, the summary;
+ * a timeline's end follows, and the trace writes nothing after it. */
+typedef struct StandinEnding {
+    const char *how;    /* "passed", "failed", "mismatch", "fault", "exit", ... */
+    int32_t status;     /* the process's exit status */
+    const char *module; /* the module of the thread that ended the run */
+    uint32_t thread;    /* that thread, or 0 when no thread did */
+    int32_t has_exit_code;
+    int32_t exit_code; /* what the thread gave ExitProcess */
+    int32_t summary;
+    int32_t exiting; /* the process is ending, its other threads gone (ExitProcess) */
+} StandinEnding;
+STANDIN_API void standin_trace_end(const StandinEnding *ending);
+
+/* `on_end` (null: no one) is called when the process ends through
+ * ExitProcess, on the thread that called it, the others gone. */
+typedef void (*StandinProcessEnd)(void);
+STANDIN_API void standin_on_process_end(StandinProcessEnd on_end);
 
 #ifdef __cplusplus
 }

@@ -195,6 +195,32 @@ const CheckCase kChecks[] = {
      "answer 7 0 r1=5\nmodule CHECKED_A.DLL\nanswer 2 0 idOut={4,5,6}\n",
      0,
      {"-> idOut={4, 5, 6}\n", "-> r1=5\n"}},
+    {"own_answer_before_the_common",
+     {"task:checked_a.dll"},
+     "answer 7 0 r1=1\nmodule checked_a.dll\nanswer 7 0 r1=2\n",
+     0,
+     {"-> r1=2\n", "unused: line 1: answer 7 0 r1=1\n"},
+     {"-> r1=1\n"}},
+    {"quote_in_an_expected_name",
+     {"task:checked_a.dll"},
+     all_met_but(1, "expect 2 name=\"My\\\"x\" -> 0"),
+     4,
+     {"mismatch: line 2: expect 2 name=\"My\\\"x\" -> 0; made kcall_2(name=\"MyBox\" [expected "
+      "\"My\\\"x\"]"}},
+    // A script's control bytes never reach the terminal raw.
+    {"control_bytes_in_a_mismatched_line",
+     {"task:checked_a.dll"},
+     all_met_but(1, "expect 2 name=\"\x1b[1m\" -> 0"),
+     4,
+     {"mismatch: line 2: expect 2 name=\"\\x1b[1m\" -> 0; made kcall_2(name=\"MyBox\" [expected "
+      "\"\\x1b[1m\"]"},
+     {"\x1b"}},
+    {"control_bytes_in_an_unmet_line",
+     {"task:checked_a.dll"},
+     kAllMet + "expect internal_OutputDebugString text=\"\x1b]0;t\x07\" -> 0\n",
+     4,
+     {"unmet: line 10: expect internal_OutputDebugString text=\"\\x1b]0;t\\x07\" -> 0\n"},
+     {"\x1b"}},
     {"white_space_of_every_kind",
      {"task:checked_a.dll"},
      "answer\t7\r0\v@12\f42\r\n",
@@ -349,7 +375,8 @@ TEST(PageExample, PassesAndFailsAsShown)
     EXPECT_EQ(failing.status, 4u);
     const std::regex shown(
         R"(\[mytask_a.dll \d+\] mismatch: line 4: expect kcall_7 id=\{17, 34, 51\} x1=10 -> 0 )"
-        R"(r1=42; made kcall_7\(id=\{17, 34, 51\}, x1=100 \[expected 10\], r1=0x[0-9a-f]{8}\)\n$)");
+        R"(r1=42; made kcall_7\(id=\{17, 34, 51\}, x1=100 \[expected 10\], r1=0x[0-9a-f]{8}\)\n)"
+        R"(\[mytask_a.dll \d+\] end: mismatch \(status=4\)\n$)");
     EXPECT_TRUE(std::regex_search(failing.out, shown)) << failing.out;
 }
 
@@ -413,6 +440,22 @@ TEST(Reports, AFaultIsAJsonEventWithItsModuleAndOffset)
     EXPECT_THAT(run.err, HasSubstr("qelhost: a task faulted: exception 0xc0000005 (access "
                                    "violation) at " +
                                    fault->get("at")->text + "\n"));
+}
+
+// A failure's report whose script line holds a quote and a backslash, in
+// JSON: each line of the trace parses, and gives the script's line whole.
+TEST(Reports, EveryJsonLineOfAFailureParses)
+{
+    const std::string quoted = "expect 2 name=\"M\\\"\\\\\" -> 0";
+    for (const std::string &script : {all_met_but(1, quoted), kAllMet + quoted + "\n"}) {
+        const HostRun run = run_host({"--json", task("checked_a.dll")}, &script);
+        EXPECT_EQ(run.status, 4u) << run.err;
+        int reports = 0;
+        for (const Json &event : json_lines(run.out))
+            if (const Json *expected = event.get("expected"))
+                reports += expected->text == quoted;
+        EXPECT_EQ(reports, 1) << run.out;
+    }
 }
 
 // A task's own output stays on standard output; the trace's file parses.

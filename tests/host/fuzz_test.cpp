@@ -1,5 +1,6 @@
 // The host fed what a user's mistakes and damaged files give it, from fixed
-// seeds: scripts mutated from a working one or made of random tokens, and
+// seeds: scripts mutated from a working one or made of random tokens, JSON
+// traces mutated for --to-script and --replay, and
 // task modules whose export table has bytes changed. Every run ends with
 // one of the documented statuses and the host's own words: never a crash
 // (Wine's "Unhandled ..." and its crash dump), never a hang. Each kind of
@@ -20,84 +21,13 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/host/fuzz_support.h"
 #include "tests/host/run_host.h"
 #include "tests/support/journal.h"
 
 namespace {
 
 using namespace qeltest;
-
-// Runs every case's host at once, a few at a time: one host per case.
-std::vector<HostRun> run_all(size_t count, const std::function<HostRun(size_t)> &run)
-{
-    std::vector<HostRun> runs(count);
-    std::atomic<size_t> next(0);
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 8; ++i)
-        workers.emplace_back([&] {
-            for (size_t at = next++; at < count; at = next++)
-                runs[at] = run(at);
-        });
-    for (std::thread &worker : workers)
-        worker.join();
-    return runs;
-}
-
-std::string file_bytes(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// What is wrong with how a run ended ("" when nothing): a documented status,
-// and nothing on standard error but the host's notes and, for a script
-// fault, the one line that names the script. A run whose task may start
-// anywhere in the module's code (a damaged address slot) need not reach a
-// "returned" line: such code may end its thread.
-std::string judged(const HostRun &run, bool taskEnds)
-{
-    const std::vector<std::string> notes = lines_of(run.err);
-    if (run.status == 2) {
-        if (notes.size() == 1 && !run.script.empty() &&
-            notes[0].compare(0, run.script.size() + 1, run.script + ":") == 0 && run.out.empty())
-            return "";
-        return "status 2 without one line naming the script";
-    }
-    for (const std::string &note : notes)
-        if (note.compare(0, 9, "qelhost: ") != 0)
-            return "a line that is not the host's: " + note;
-    if (run.status == 1)
-        return run.out.empty() && !notes.empty() ? "" : "status 1 without a note, or with a trace";
-    if (run.status == kHung)
-        return "hung, or crashed into the debugger";
-    if (run.status != 0 && run.status != 3)
-        return "status " + std::to_string(run.status);
-    static const std::regex ended(R"(_QELMivo\S*Main@0 returned -?\d+\n)");
-    if (taskEnds && run.err.find("qelhost: a task faulted: exception 0x") == std::string::npos &&
-        !std::regex_search(run.out, ended))
-        return "a run that neither returned nor faulted";
-    return "";
-}
-
-void expect_all_judged(const std::vector<HostRun> &runs, const std::vector<std::string> &inputs,
-                       bool taskEnds)
-{
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const std::string why = judged(runs[i], taskEnds);
-        EXPECT_EQ(why, "") << "case " << i << ", status " << runs[i].status << "\n--- input\n"
-                           << inputs[i] << "\n--- stderr\n"
-                           << runs[i].err << "--- stdout\n"
-                           << runs[i].out.substr(0, 2000);
-    }
-}
-
-// A number from the generator, below `bound`.
-uint32_t below(std::mt19937 &random, uint32_t bound)
-{
-    return static_cast<uint32_t>(random() % bound);
-}
 
 const char *const kTokens[] = {
     "answer",
@@ -177,55 +107,6 @@ TEST(Fuzz, ScriptsEndWithADocumentedStatusAndTheHostsOwnWords)
     expect_all_judged(runs, scripts, true);
 }
 
-// A task module's file, read and changed by the fields of its headers.
-class PeFile {
-  public:
-    explicit PeFile(std::string bytes) : bytes_(std::move(bytes)) {}
-
-    const std::string &bytes() const { return bytes_; }
-    uint32_t word(size_t at, size_t size = 4) const
-    {
-        uint32_t value = 0;
-        for (size_t i = 0; i < size && at + i < bytes_.size(); ++i)
-            value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
-        return value;
-    }
-    void set(size_t at, uint32_t value, size_t size = 4)
-    {
-        for (size_t i = 0; i < size; ++i)
-            bytes_[at + i] = static_cast<char>(value >> (8 * i));
-    }
-    // Where the section holding `rva` keeps it in the file; 0 for none.
-    size_t offset_of(uint32_t rva) const
-    {
-        for (uint32_t i = 0; i < word(nt() + 6, 2); ++i) {
-            const size_t header = sections() + 40 * i;
-            const uint32_t start = word(header + 12), length = word(header + 8);
-            if (rva >= start && rva - start < length)
-                return word(header + 20) + (rva - start);
-        }
-        return 0;
-    }
-    uint32_t section_rva(const std::string &name) const
-    {
-        for (uint32_t i = 0; i < word(nt() + 6, 2); ++i)
-            if (bytes_.compare(sections() + 40 * i, name.size() + 1, name.c_str(),
-                               name.size() + 1) == 0)
-                return word(sections() + 40 * i + 12);
-        return 0;
-    }
-    uint32_t export_rva() const { return word(nt() + 24 + 96); }
-    uint32_t export_size() const { return word(nt() + 24 + 100); }
-    // The export directory's fields, by their offset in it.
-    size_t directory(size_t field) const { return offset_of(export_rva()) + field; }
-
-  private:
-    size_t nt() const { return word(0x3C); }
-    size_t sections() const { return nt() + 24 + word(nt() + 20, 2); }
-
-    std::string bytes_;
-};
-
 // Fields of the export directory.
 const size_t kNumberOfNames = 24, kAddressOfFunctions = 28, kAddressOfNames = 32,
              kAddressOfNameOrdinals = 36;
@@ -247,13 +128,6 @@ std::string damaged(std::mt19937 &random, PeFile file)
     for (uint32_t n = 1 + below(random, 4); n > 0; --n)
         file.set(file.directory(below(random, file.export_size())), below(random, 256), 1);
     return file.bytes();
-}
-
-std::string temp_module(const std::string &name)
-{
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    return std::string(folder) + name + ".dll";
 }
 
 TEST(Fuzz, TaskModulesWithADamagedExportTableAreRefusedOrRunNeverCrash)
@@ -322,6 +196,13 @@ TEST(DamagedExportTable, EachFaultIsNamedAndNothingRuns)
          [](PeFile &f) { f.set(f.offset_of(f.word(f.directory(kAddressOfNameOrdinals))), 5, 2); },
          "has a damaged export table: its name _QELMivoMytaskMain@0 is given slot 5 of an address "
          "table of 1"},
+        {"slot_at_the_tables_size",
+         [](PeFile &f) { f.set(f.offset_of(f.word(f.directory(kAddressOfNameOrdinals))), 1, 2); },
+         "has a damaged export table: its name _QELMivoMytaskMain@0 is given slot 1 of an address "
+         "table of 1"},
+        {"address_0", [](PeFile &f) { f.set(first_address(f), 0); },
+         "has a damaged export table: its export _QELMivoMytaskMain@0 has the address RVA 0x0, "
+         "outside the module"},
         {"address_outside", [](PeFile &f) { f.set(first_address(f), 0x7FFFFFFF); },
          "has a damaged export table: its export _QELMivoMytaskMain@0 has the address RVA "
          "0x7fffffff, outside the module"},
@@ -347,6 +228,151 @@ TEST(DamagedExportTable, EachFaultIsNamedAndNothingRuns)
                     testing::HasSubstr("qelhost: " + paths[i] + " " + damages[i].says));
         EXPECT_EQ(runs[i].out, "") << "nothing runs";
         DeleteFileA(paths[i].c_str());
+    }
+}
+
+// A trace of each kind of event --to-script and --replay read, and what
+// the mutations put into it.
+const char kTrace[] =
+    R"({"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrDisable","args":{"table":"0x00000000","caller":"_pIntr_disableFunc"},"result":0,"seq":0,"ts":1.500,"dur":0.250}
+{"event":"kcall","thread":7,"module":"a.dll","call":2,"name":"kcall_2","args":{"name":"Box","x1":8,"idOut":"0x010afe5c"},"result":0,"reply":{"idOut":[17,34,51]},"copied":["idOut"],"seq":2,"ts":2.000,"dur":1.000}
+{"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"id":[17,34,51],"x1":100,"r1":"0x010afe54"},"unfinished":true,"seq":4,"ts":3.500}
+{"event":"kcall","thread":9,"module":"b.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[],"seq":6,"ts":4.000,"dur":0.250}
+{"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{},"result":0,"reply":{"r1":42},"copied":["r1"],"resumed":true,"seq":4,"ts":3.500,"dur":2.000}
+{"event":"service","thread":9,"module":"b.dll","name":"internal_malloc","args":{"size":256},"result":"0x00501234","seq":8,"ts":6.000,"dur":0.100}
+{"event":"service","thread":9,"module":"b.dll","name":"internal_OutputDebugString","args":{"text":"a long te"},"result":0,"cut":["text"],"seq":10,"ts":6.500,"dur":0.100}
+{"event":"kcall","thread":9,"module":"b.dll","call":999,"name":"kcall_999","args":{},"result":0,"reply":{},"copied":[],"mark":"no call has this number","raw":[999,16,12,7],"seq":12,"ts":7.000,"dur":0.100}
+{"event":"result","thread":7,"module":"a.dll","name":"_QELMivoAMain@0","args":{},"result":0}
+{"event":"unused","name":"answer","args":{"call":8,"code":-1,"offset":12,"words":[7]}}
+)";
+
+const char *const kTraceTokens[] = {"true",
+                                    "false",
+                                    "null",
+                                    "100.9",
+                                    "-0.5",
+                                    "4294967296",
+                                    "-2147483649",
+                                    "1e5",
+                                    "0x10",
+                                    "\"x1\":",
+                                    "{",
+                                    "}",
+                                    "[",
+                                    "]",
+                                    ",",
+                                    ":",
+                                    "\"",
+                                    "\\",
+                                    "\\u0000",
+                                    "\\u0100",
+                                    "\n",
+                                    "\r\n",
+                                    "\x01",
+                                    "\xff",
+                                    "\"unfinished\":true,",
+                                    "\"resumed\":true,",
+                                    "\"unfinished\":false,",
+                                    "\"module\":\"A.DLL\",",
+                                    "\"module\":\"c:\\\\a.dll\",",
+                                    "\"args\":{\"x9\":1},",
+                                    "\"name\":\"kcall_5\",",
+                                    "\"name\":\"internal_free\",",
+                                    "\"name\":\"a b\",",
+                                    "\"event\":\"result\",",
+                                    "\"result\":\"0x0\",",
+                                    "\"reply\":{\"r9\":1},"};
+
+// The trace with a few bytes, stretches, tokens or lines changed.
+std::string fuzzed_trace(std::mt19937 &random)
+{
+    std::string trace = kTrace;
+    const uint32_t tokens = sizeof kTraceTokens / sizeof *kTraceTokens;
+    for (uint32_t n = 1 + below(random, 4); n > 0; --n) {
+        const size_t at = below(random, static_cast<uint32_t>(trace.size() + 1));
+        const size_t line = trace.rfind('\n', at == 0 ? 0 : at - 1);
+        const size_t start = line == std::string::npos || at == 0 ? 0 : line + 1;
+        switch (below(random, 5)) {
+        case 0: // a byte changed
+            if (at < trace.size())
+                trace[at] = static_cast<char>(below(random, 256));
+            break;
+        case 1: // a stretch dropped
+            trace.erase(at, below(random, 16));
+            break;
+        case 2: // a token put in
+            trace.insert(at, kTraceTokens[below(random, tokens)]);
+            break;
+        case 3: // a line repeated
+            trace.insert(start, trace.substr(start, trace.find('\n', start) - start + 1));
+            break;
+        default: // a line dropped
+            trace.erase(start, trace.find('\n', start) - start + 1);
+            break;
+        }
+    }
+    return trace;
+}
+
+// What is wrong with how --to-script and --replay of one trace ended ("" when
+// nothing): both refuse it alike, by its file and line, or the script is
+// written and the replay runs it (the script reader takes every line).
+std::string judged_trace(const std::string &file, const HostRun &script, const HostRun &replay)
+{
+    for (const HostRun *run : {&script, &replay}) {
+        if (run->status == kHung)
+            return "hung, or crashed into the debugger";
+        if (run->err.find("Unhandled") != std::string::npos ||
+            run->err.find("std::") != std::string::npos)
+            return "crashed";
+    }
+    if (script.status == 2) {
+        const std::vector<std::string> said = lines_of(script.err);
+        if (said.size() != 1 || said[0].compare(0, file.size() + 1, file + ":") != 0 ||
+            !script.out.empty())
+            return "--to-script refused it without one line naming the trace";
+        if (replay.status != 2 || replay.err != script.err)
+            return "--replay did not refuse it as --to-script did";
+        return "";
+    }
+    if (script.status != 0 || script.out.compare(0, 22, "# The run recorded in ") != 0)
+        return "--to-script ended with status " + std::to_string(script.status);
+    for (const std::string &note : lines_of(script.err))
+        if (note.compare(0, 9, "qelhost: ") != 0)
+            return "a line that is not the host's: " + note;
+    if (replay.status == 2)
+        return "the script --to-script wrote is refused when replayed";
+    if (replay.status != 0 && replay.status != 3 && replay.status != 4)
+        return "--replay ended with status " + std::to_string(replay.status);
+    return "";
+}
+
+TEST(TraceFuzz, JsonTracesAreRefusedByLineOrBecomeScriptsThatReadBack)
+{
+    std::mt19937 random(23);
+    std::vector<std::string> traces;
+    std::vector<std::string> files;
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    for (int i = 0; i < 250; ++i) {
+        traces.push_back(fuzzed_trace(random));
+        files.push_back(std::string(folder) + "qelfuzz_trace_" + std::to_string(i) + ".jsonl");
+        std::ofstream(files.back(), std::ios::binary) << traces.back();
+    }
+    const std::vector<HostRun> runs = run_all(2 * traces.size(), [&](size_t i) {
+        return i % 2 == 0 ? run_host({"--to-script", files[i / 2]})
+                          : run_host({"--replay", files[i / 2], task("forty_seven.dll")});
+    });
+    for (size_t i = 0; i < traces.size(); ++i) {
+        const HostRun &script = runs[2 * i];
+        const HostRun &replay = runs[2 * i + 1];
+        EXPECT_EQ(judged_trace(files[i], script, replay), "")
+            << "case " << i << "\n--- trace\n"
+            << traces[i] << "--- --to-script, status " << script.status << "\n"
+            << script.err << script.out.substr(0, 2000) << "--- --replay, status " << replay.status
+            << "\n"
+            << replay.err;
+        DeleteFileA(files[i].c_str());
     }
 }
 

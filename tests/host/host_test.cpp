@@ -338,6 +338,10 @@ const StatusCase kStatusCases[] = {
      2,
      "--layout 4294967295: no call has number 4294967295 (qelhost --layout all shows every "
      "call)\n"},
+    {"replay_and_script",
+     {"--replay", "a.jsonl", "--script", "b.script", "task:mytask_a.dll"},
+     2,
+     "qelhost: --replay and --script exclude each other\n"},
     {"layout_with_module", {"--layout", "7", "task:mytask_a.dll"}, 2, "runs nothing"},
     {"inject_not_a_place",
      {"--inject", "mytask_a.dll=5", "task:mytask_a.dll"},

@@ -41,12 +41,16 @@ TEST(Outlive, ATimeoutNamesTheExportAndTheCallItWasIn)
     const HostRun run = run_export("_QELMivoHangMain@0", {"--json", "--timeout", "1"});
     EXPECT_EQ(run.status, 5u) << run.err;
     const std::vector<std::string> lines = run.out_lines();
-    ASSERT_FALSE(lines.empty());
-    const Json event = parsed(lines.back());
+    ASSERT_GE(lines.size(), 2u);
+    // The timeout, then the run's end.
+    const std::string &line = lines[lines.size() - 2];
+    const Json event = parsed(line);
     for (const auto &[key, value] : std::vector<std::pair<std::string, std::string>>{
              {"event", "timeout"}, {"module", "outlive.dll"}, {"name", "_QELMivoHangMain@0"}})
-        EXPECT_TRUE(event.get(key) && event.get(key)->text == value) << key << ": " << lines.back();
-    EXPECT_TRUE(event.get("seconds") && event.get("seconds")->number == 1) << lines.back();
+        EXPECT_TRUE(event.get(key) && event.get(key)->text == value) << key << ": " << line;
+    EXPECT_TRUE(event.get("seconds") && event.get("seconds")->number == 1) << line;
+    EXPECT_THAT(lines.back(), testing::StartsWith("{\"event\":\"end\","));
+    EXPECT_THAT(lines.back(), HasSubstr("\"name\":\"timeout\",\"args\":{\"status\":5}}"));
 }
 
 // What the task prints and the trace, in one file or beside the host's

@@ -173,6 +173,17 @@ expect receive mailbox={17, 34, 51} timeout=100 message=* -> 0 message=42
 # kcall_999 "no call has this number": not replayed
 )",
      ":1: kcall_999 is shown raw (no call has this number): not replayed"},
+    // A mark written false is no mark; one module's name in two cases is
+    // one module, as Windows and the script take it.
+    {"marks_false_and_a_module_in_two_cases",
+     R"({"event":"kcall","thread":7,"module":"T.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[],"unfinished":false,"resumed":false}
+{"event":"kcall","thread":7,"module":"t.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":3,"reply":{},"copied":[]}
+)",
+     R"(module T.dll
+expect kcall_5 id={0, 0, 0} -> 0
+expect kcall_5 id={0, 0, 0} -> 3
+)",
+     ""},
     {"the_host_trace_behind_the_proxy",
      R"({"event":"kcall","thread":7,"module":"libqelorkid.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
 )",
@@ -245,22 +256,69 @@ const RefusedCase kRefusedCases[] = {
      R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"start_task","args":{"task":[0,0,0]},"result":0,"reply":{},"copied":[]})",
      ":1: the trace names call 5 start_task: give --to-script the names file the trace was "
      "made with (--names FILE)"},
-    // What the script would refuse is refused at the trace's line.
+    // What the script would refuse is refused at the trace's line (the
+    // lines are read back many at once: the one that made it is named).
     {"an_argument_the_entry_lacks",
-     R"({"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"x1":5},"result":0})",
-     ":1: BKFMivoIntrEnable has no argument named 'x1'"},
+     R"({"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{},"result":0}
+{"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"x1":5},"result":0})",
+     ":2: BKFMivoIntrEnable has no argument named 'x1'"},
     {"a_number_with_a_fraction",
      R"({"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"x1":100.9},"result":0,"reply":{},"copied":[]})",
-     ":1: a number with a fraction where the trace writes a word: 100.900000"},
+     ":1: a number with a fraction where the trace writes a word: 100.9"},
     {"unknown_entry",
      R"({"event":"service","thread":7,"module":"a.dll","name":"internal_nothing","args":{},"result":0})",
      ":1: no stand-in entry named \"internal_nothing\""},
+    {"mark_not_true_or_false",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"unfinished":1})",
+     ":1: unfinished that is not true or false"},
+    {"module_with_a_folder",
+     R"({"event":"kcall","thread":7,"module":"c:\\t\\a.dll","call":5,"name":"kcall_5","args":{},"result":0,"reply":{},"copied":[]})",
+     ":1: module names a file, without its folder: 'c:\\t\\a.dll'"},
+    {"entry_name_with_a_line",
+     R"({"event":"result","thread":7,"module":"a.dll","name":"_QELMivoAMain@0\nanswer 7 5","args":{},"result":0})",
+     ":1: a task's entry that a script cannot hold: \"_QELMivoAMain@0\\x0aanswer 7 5\""},
+    // A line longer than any a trace writes is not read into memory.
+    {"line_of_eight_mib", "{\"event\":\"message\"}\n" + std::string(8u << 20, 'x') + "\n",
+     ":2: a line longer than 1 MiB, which no trace writes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replay, ToScriptRefuses, testing::ValuesIn(kRefusedCases),
                          [](const testing::TestParamInfo<RefusedCase> &p) {
                              return std::string(p.param.label);
                          });
+
+// --replay reads the trace as --to-script does: what it refuses, by line,
+// is a usage fault, never the task's failure.
+TEST(ReplayFiles, ATraceThatIsNoScriptIsRefusedByItsLine)
+{
+    const std::string trace =
+        trace_file("{\"event\":\"message\"}\n" + std::string(100u << 20, 'x'));
+    const HostRun run = run_host({"--replay", trace, task("forty_seven.dll")});
+    DeleteFileA(trace.c_str());
+    EXPECT_EQ(run.status, 2u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, trace + ":2: a line longer than 1 MiB, which no trace writes\n");
+}
+
+// A script larger than --script reads (16 MiB) is not written, the trace
+// itself named to be replayed.
+TEST(ReplayFiles, AScriptTooLargeToReadBackIsRefused)
+{
+    std::string lines;
+    for (int i = 0; i < 4300; ++i)
+        lines +=
+            R"({"event":"service","thread":7,"module":"a.dll","name":"internal_OutputDebugString","args":{"text":")" +
+            std::to_string(i) + std::string(4000, 'a') + R"("},"result":0})" + "\n";
+    const std::string trace = trace_file(lines);
+    const HostRun run = run_host({"--to-script", trace});
+    DeleteFileA(trace.c_str());
+    EXPECT_EQ(run.status, 2u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, trace +
+                           ": its script would be larger than 16 MiB, which a script may be: "
+                           "replay the trace itself (--replay " +
+                           trace + ")\n");
+}
 
 TEST(ReplayFiles, AMissingTraceIsSaid)
 {

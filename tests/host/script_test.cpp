@@ -17,7 +17,7 @@ using namespace qeltest;
 struct Fault {
     const char *label;
     std::string script;
-    const char *says; // after "FILE:"
+    std::string says; // after "FILE:"
 };
 
 class ScriptFault : public testing::TestWithParam<Fault> {};
@@ -29,6 +29,15 @@ TEST_P(ScriptFault, NamesItsLineAndRunsNothing)
     EXPECT_EQ(run.status, 2u);
     EXPECT_EQ(run.err, run.script + ":" + c.says + "\n");
     EXPECT_EQ(run.out, "") << "nothing runs";
+}
+
+// "module m0.dll" to "module mN-1.dll", a line each.
+std::string many_modules(int count)
+{
+    std::string script;
+    for (int i = 0; i < count; ++i)
+        script += "module m" + std::to_string(i) + ".dll\n";
+    return script;
 }
 
 const Fault kFaults[] = {
@@ -67,6 +76,16 @@ const Fault kFaults[] = {
      "1: a NUL byte in 'internal_statusfp\\x00junk 0x'"},
     {"string_not_closed", "expect 2 name=\"MyBox -> 0", "1: no closing \" in 'name=\"MyBox -> 0'"},
     {"words_not_closed", "expect 7 id={1, 2 -> 0", "1: no closing } in 'id={1, 2 -> 0'"},
+    {"text_after_a_string", "expect 2 name=\"ab\"cd -> 0",
+     "1: text after the closing quote in '\"ab\"cd'"},
+    {"text_after_words", "expect 7 id={1,2,3}x -> 0", "1: text after the closing } in '{1,2,3}x'"},
+    // Words do not nest: read flat, however deep the braces.
+    {"nested_words", "expect kcall_7 id={" + std::string(50000, '{') + "} -> 0",
+     "1: words in '" + std::string(40, '{') + "...' are numbers or *"},
+    {"a_million_nested_words", "expect kcall_7 id={" + std::string(1000000, '{') + "} -> 0",
+     "1: words in '" + std::string(40, '{') + "...' are numbers or *"},
+    {"a_string_among_words", "expect 7 id={1,\"a\",3} -> 0",
+     "1: words in '{1,\"a\",3}' are numbers or *"},
     {"expect_unknown_call", "expect kcall_200 -> 0", "1: no call has number 200"},
     {"expect_unknown_entry", "expect internal_mallocc -> 0",
      "1: no kernel call or stand-in entry named 'internal_mallocc'"},
@@ -103,6 +122,8 @@ const Fault kFaults[] = {
      "'tasks\\a.dll'"},
     {"module_twice", "module a.dll\nanswer 7 0\nmodule A.DLL\n",
      "3: module A.DLL given twice (first on line 1)"},
+    {"module_twice_among_200000", many_modules(200000) + "module M0.dll\n",
+     "200001: module M0.dll given twice (first on line 1)"},
     {"default_twice_in_a_part", "module a.dll\nanswer * 1\nanswer * 2\n",
      "3: answer * given twice (first on line 2)"},
 };

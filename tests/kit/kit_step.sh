@@ -124,7 +124,7 @@ make-several)
     "$KIT/share/qelbind/examples/pump/pump.script" "$copy/"
   export PKG_CONFIG_PATH="$KIT/lib/pkgconfig"
   make -s -C "$copy" QELBIND_TOOLCHAIN="$2" check 2>&1
-  tail -n 1 "$copy/libqelmytask.trace" "$copy/libqelpump.trace"
+  tail -n 2 "$copy/libqelmytask.trace" "$copy/libqelpump.trace"
   make -q --no-print-directory -C "$copy" QELBIND_TOOLCHAIN="$2" && echo "up to date"
   # (-W: as if the header were newer, leaving the kit as it is; named as
   # the objects' dependency files name it.)

@@ -19,9 +19,9 @@ add_kit_test(task_test_host_fails REQUIRES kit task_tests wine COMMAND ${task_st
   EXPECT "kcall_7\\(id={0, 0, 0}, x1=100, r1=0x[0-9a-f]+\\) = 476 -> r1=0 \\(not copied\\)\n[^\n]*_QELMivoCounterMain@0 returned 476.*qelhost exited with status 3")
 add_kit_test(task_test_update REQUIRES kit task_tests wine COMMAND ${task_step} update)
 add_kit_test(task_test_result REQUIRES kit task_tests wine COMMAND ${task_step} result
-  EXPECT "counter_result [.]+   Passed.*kcall_7[^\n]*= 476[^\n]*\n[^\n]*_QELMivoCounterMain@0 returned 476\n\nqelbind: the tasks returned 476, not -1 \\(RESULT\\)\nqelbind: task test counter_other_result failed\n")
+  EXPECT "counter_result [.]+   Passed.*kcall_7[^\n]*= 476[^\n]*\n[^\n]*_QELMivoCounterMain@0 returned 476\nend: failed \\(status=3\\)\n\nqelbind: the tasks returned 476, not -1 \\(RESULT\\)\nqelbind: task test counter_other_result failed\n")
 add_kit_test(task_test_timeout REQUIRES kit task_tests wine COMMAND ${task_step} timeout
-  EXPECT "timeout: _QELMivoSpinnerMain@0 did not return within 2 s\n\nqelbind: the run did not end within 2 seconds \\(TIMEOUT\\)[^\n]*\nqelbind: task test spinner failed\n")
+  EXPECT "timeout: _QELMivoSpinnerMain@0 did not return within 2 s\n[^\n]*end: timeout \\(status=5\\)\n\nqelbind: the run did not end within 2 seconds \\(TIMEOUT\\)[^\n]*\nqelbind: task test spinner failed\n")
 add_kit_test(task_test_fresh_prefix REQUIRES kit task_tests COMMAND ${task_step} fresh-prefix
   EXPECT "qelbind_wine_up [.]+   Passed.*100% tests passed")
 # A run recorded through the proxy built from the kit, made a script and

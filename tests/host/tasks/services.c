@@ -13,6 +13,7 @@ int32_t __stdcall QELMivoForeignFreeMain(void);
 int32_t __stdcall QELMivoPagesMain(void);
 int32_t __stdcall QELMivoTimeMain(void);
 int32_t __stdcall QELMivoExitThreadMain(void);
+int32_t __stdcall QELMivoExitProcessMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
 int32_t __stdcall QELMivoBadTextMain(void);
 
@@ -77,6 +78,12 @@ int32_t __stdcall QELMivoExitThreadMain(void)
 {
     kcall_45(1);
     ExitThread(5);
+}
+
+int32_t __stdcall QELMivoExitProcessMain(void)
+{
+    kcall_45(1);
+    ExitProcess(5);
 }
 
 /* Output of its own on standard output, among the host's. */

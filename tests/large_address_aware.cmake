@@ -1,0 +1,28 @@
+# The programs are large-address-aware, as their PE headers say: the file
+# header's characteristics (at e_lfanew + 22) carry 0x0020.
+#   cmake "-DPROGRAMS=a.exe|b.exe" -P large_address_aware.cmake
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+# A little-endian word of `size` bytes at `offset` of `file`.
+function(read_word file offset size out)
+  file(READ ${file} hex OFFSET ${offset} LIMIT ${size} HEX)
+  set(value 0)
+  math(EXPR last "${size} - 1")
+  foreach(i RANGE ${last} 0 -1)
+    math(EXPR at "${i} * 2")
+    string(SUBSTRING ${hex} ${at} 2 byte)
+    math(EXPR value "(${value} << 8) + 0x${byte}")
+  endforeach()
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+foreach(program IN LISTS programs)
+  read_word(${program} 60 4 header)
+  math(EXPR at "${header} + 22")
+  read_word(${program} ${at} 2 characteristics)
+  math(EXPR aware "${characteristics} & 0x20")
+  if(aware EQUAL 0)
+    math(EXPR shown "${characteristics}" OUTPUT_FORMAT HEXADECIMAL)
+    message(SEND_ERROR "${program}: not large-address-aware (characteristics ${shown})")
+  else()
+    message(STATUS "${program}: large-address-aware")
+  endif()
+endforeach()
