@@ -239,6 +239,8 @@ void read_trace(Run &run, std::vector<MadeCall> *made)
         run.findings.push_back({"unmet", plural(static_cast<int64_t>(unmet.size()), "expectation") +
                                              " (" + lines + ")"});
     }
+    if (run.findings.empty() && !run.hung)
+        run.findings.push_back({"silent", "its trace says nothing of how it ended"});
     if (run.hung)
         run.findings.insert(run.findings.begin(),
                             {"hang", "its host did not end when its time was up" +

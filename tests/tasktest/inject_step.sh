@@ -36,7 +36,7 @@ json)
   ;;
 hang)
   printf 'answer 2 0 @20 1 2 3\n' >"$build/hang.script"
-  sweep --timeout 2 --script "$build/hang.script" "$build/libqelhang.dll"
+  sweep --timeout 10 --script "$build/hang.script" "$build/libqelhang.dll"
   ;;
 ctest)
   ctest --test-dir "$build" --output-on-failure || echo "ctest failed"

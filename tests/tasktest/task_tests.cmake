@@ -92,7 +92,7 @@ add_kit_test(inject_unmet_passes REQUIRES kit inject_tasks wine COMMAND ${inject
 add_kit_test(inject_json REQUIRES kit inject_tasks wine COMMAND ${inject_step} json
   EXPECT "\n{\"event\":\"injected\",\"run\":2,\"module\":\"libqelpump.dll\",\"place\":2,\"call\":7,\"name\":\"kcall_7\",\"code\":-2147483647,\"status\":3,\"hung\":false,\"found\":true,\"outcome\":\\[{\"kind\":\"fault\",\"text\":\"exception 0xc0000005 \\(access violation\\) at libqelpump.dll\\+0x[0-9a-f]+\"}\\],\"events\":\\[{\"event\":\"fault\",[^\n]*\\]}\n")
 add_kit_test(inject_hang REQUIRES kit inject_tasks wine COMMAND ${inject_step} hang
-  EXPECT "\n1 +libqelhang.dll +1 +kcall_2 +-1 +5 +hang: _QELMivoHangMain@0 did not return within 2 s\nqelhost: 1 run injected, 1 of them faulted, hung or leaked\nstatus 6\n$")
+  EXPECT "\n1 +libqelhang.dll +1 +kcall_2 +-1 +5 +hang: _QELMivoHangMain@0 did not return within 10 s\nqelhost: 1 run injected, 1 of them faulted, hung or leaked\nstatus 6\n$")
 add_kit_test(inject_task_tests REQUIRES kit inject_tasks wine COMMAND ${inject_step} ctest
   EXPECT "pump_sweep [.]+[*]+Failed.*kcall_7 +-1 +3 +fault: exception 0xc0000005.*qelbind: qelhost exited with status 6.*pump_fixed_sweep [.]+ +Passed.*ctest failed")
 set_tests_properties(inject_hang PROPERTIES TIMEOUT 60)
