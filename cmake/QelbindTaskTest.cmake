@@ -25,6 +25,24 @@
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindArguments.cmake)
 
+# A test's limit and emulator, for the functions that add tests: sets
+# `timeout` (TIMEOUT, else QELBIND_TASK_TEST_TIMEOUT, else 60 seconds) and
+# adds to `faults` what is wrong with it, or that no emulator can run WHAT.
+macro(qelbind_test_limits what)
+  set(timeout ${QELBIND_TASK_TEST_TIMEOUT})
+  if(DEFINED T_TIMEOUT)
+    set(timeout ${T_TIMEOUT})
+  elseif(NOT timeout)
+    set(timeout 60)
+  endif()
+  if(NOT timeout MATCHES "^[1-9][0-9]*$")
+    list(APPEND faults "TIMEOUT must be a whole number of seconds (got '${timeout}')")
+  endif()
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND faults "no emulator to run ${what} under: configure with the kit's toolchain file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
+  endif()
+endmacro()
+
 function(qelbind_add_task_test name)
   cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "SCRIPT;EXPECT;RESULT;TIMEOUT"
     "MODULES;ARGS;LABELS;INJECT")
@@ -74,18 +92,7 @@ function(qelbind_add_task_test name)
   if(DEFINED T_RESULT AND NOT T_RESULT MATCHES "^-?[0-9]+$")
     list(APPEND faults "RESULT must be a task's result, a decimal number (got '${T_RESULT}')")
   endif()
-  set(timeout ${QELBIND_TASK_TEST_TIMEOUT})
-  if(DEFINED T_TIMEOUT)
-    set(timeout ${T_TIMEOUT})
-  elseif(NOT timeout)
-    set(timeout 60)
-  endif()
-  if(NOT timeout MATCHES "^[1-9][0-9]*$")
-    list(APPEND faults "TIMEOUT must be a whole number of seconds (got '${timeout}')")
-  endif()
-  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    list(APPEND faults "no emulator to run the host under: configure with the kit's toolchain file, which names Wine as CMAKE_CROSSCOMPILING_EMULATOR")
-  endif()
+  qelbind_test_limits("the host")
   qelbind_stop_on_faults("qelbind_add_task_test(${name})" "qelbind_add_task_test(<name> MODULES \
 <target or file>... SCRIPT <file> [EXPECT <golden trace>] [STRICT] [RESULT <code>] \
 [INJECT [<code>...]] [TIMEOUT <seconds>] [LABELS <label>...] [ARGS <host argument>...])"
