@@ -96,6 +96,8 @@ std::string joined(const std::vector<uint32_t> &words, const char *open, const c
     return out + close;
 }
 
+} // namespace
+
 std::string text_value(const Value &value)
 {
     switch (value.type) {
@@ -137,6 +139,8 @@ std::string json_value(const Value &value)
     return "null";
 }
 
+namespace {
+
 // The keys of the items whose value has `mark`: "cut" or "unreadable".
 std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
 {
@@ -157,15 +161,34 @@ std::string json_object(const std::vector<Item> &items)
     return out + "}";
 }
 
-std::string text_items(const std::vector<Item> &items, bool marks)
+// `notes`: what its owner's report says after an item, " [NOTE]".
+std::string text_items(const std::vector<Item> &items, bool marks,
+                       const std::vector<std::string> *notes = nullptr)
 {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
         out += (i ? ", " : "") + items[i].key + "=" + text_value(items[i].value);
         if (marks && !items[i].copied)
             out += " (not copied)";
+        if (notes && i < notes->size() && !(*notes)[i].empty())
+            out += " [" + (*notes)[i] + "]";
     }
     return out;
+}
+
+// The origin as a text line begins, "[MODULE THREAD] ", and as JSON
+// members, ',"thread":..,"module":..'; nothing without one.
+std::string origin_text(const QelOrigin *origin)
+{
+    return origin ? "[" + std::string(origin->module) + " " + std::to_string(origin->thread) + "] "
+                  : "";
+}
+
+std::string origin_json(const QelOrigin *origin)
+{
+    return origin ? ",\"thread\":" + std::to_string(origin->thread) +
+                        ",\"module\":" + json_string(origin->module)
+                  : "";
 }
 
 std::string seconds(double us)
@@ -202,14 +225,38 @@ std::string json_string(const std::string &text)
     return quoted(text, "\\u%04x");
 }
 
+std::string call_text(const Event &event, const std::vector<std::string> &notes)
+{
+    if (event.mark.empty())
+        return event.name + "(" + text_items(event.args, false, &notes) + ")";
+    std::string text = event.name + " [" + event.mark + "]";
+    for (uint32_t word : event.raw)
+        text += " " + text_word(word);
+    return text;
+}
+
+std::string args_json(const Event &event)
+{
+    return json_object(event.args);
+}
+
+std::string render_owner(const QelOrigin *origin, const std::string &event, const std::string &text,
+                         const Members &members, bool json)
+{
+    if (!json)
+        return origin_text(origin) + event + ": " + text + "\n";
+    std::string line = "{\"event\":" + json_string(event) + origin_json(origin);
+    for (const auto &member : members)
+        line += "," + json_string(member.first) + ":" + member.second;
+    return line + "}\n";
+}
+
 std::string render_text(const Event &event, bool time)
 {
     std::string line;
     if (time && event.timed)
         line = seconds(event.ts) + " ";
-    if (event.origin)
-        line += "[" + std::string(event.origin->module) + " " +
-                std::to_string(event.origin->thread) + "] ";
+    line += origin_text(event.origin);
     if (event.event == std::string("unused")) {
         // As the script line that gave it.
         line += "unused: " + event.name;
@@ -233,17 +280,14 @@ std::string render_text(const Event &event, bool time)
     } else if (event.event == std::string("result")) {
         line += event.name + " returned " + text_value(event.result);
     } else if (!event.mark.empty()) {
-        line += event.name + " [" + event.mark + "]";
-        for (uint32_t word : event.raw)
-            line += " " + text_word(word);
         line +=
-            event.phase == Event::Started ? " <unfinished ...>" : " = " + text_value(event.result);
+            call_text(event) + (event.phase == Event::Started ? " <unfinished ...>"
+                                                              : " = " + text_value(event.result));
     } else if (event.phase == Event::Started) {
-        line += event.name + "(" + text_items(event.args, false) + ") <unfinished ...>";
+        line += call_text(event) + " <unfinished ...>";
     } else {
-        line += event.phase == Event::Resumed
-                    ? "<... " + event.name + " resumed>"
-                    : event.name + "(" + text_items(event.args, false) + ")";
+        line +=
+            event.phase == Event::Resumed ? "<... " + event.name + " resumed>" : call_text(event);
         line += " = " + text_value(event.result);
         if (!event.code_name.empty())
             line += " (" + event.code_name + ")";
@@ -257,11 +301,7 @@ std::string render_text(const Event &event, bool time)
 
 std::string render_json(const Event &event)
 {
-    std::string line = "{\"event\":" + json_string(event.event);
-    if (event.origin) {
-        line += ",\"thread\":" + std::to_string(event.origin->thread);
-        line += ",\"module\":" + json_string(event.origin->module);
-    }
+    std::string line = "{\"event\":" + json_string(event.event) + origin_json(event.origin);
     if (event.has_call)
         line += ",\"call\":" + std::to_string(event.call);
     line += ",\"name\":" + json_string(event.name);

@@ -180,6 +180,85 @@ int qeltrace_print_layout(FILE *out, int32_t number);
  * left out) or the output cannot be written. */
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time);
 
+/* The trace's printer and decoder for its owner's own reports (a check's
+ * finding, a fault, a leak): what the owner says of a call shows it as
+ * the trace does, by the trace's names. Text is written NUL-terminated
+ * into `out`, `size` bytes (none when 0), and its whole length returned. */
+
+/* A value as the trace shows one. */
+enum QelValueType {
+    QEL_VALUE_SIGNED = 0,   /* decimal with its sign */
+    QEL_VALUE_UNSIGNED = 1, /* decimal, small negative values with their sign */
+    QEL_VALUE_BITS = 2,     /* 0x and hex digits */
+    QEL_VALUE_POINTER = 3,  /* 0x and eight hex digits */
+    QEL_VALUE_STRING = 4,   /* quoted: "text", each byte outside printable ASCII as \xNN */
+    QEL_VALUE_NULL = 5,
+    QEL_VALUE_WORDS = 6 /* {1, 2, 3} */
+};
+
+typedef struct QelValue {
+    uint32_t type;         /* QelValueType */
+    uint32_t word;         /* SIGNED, UNSIGNED, BITS, POINTER */
+    const char *text;      /* STRING: `count` bytes */
+    const uint32_t *words; /* WORDS: `count` words */
+    uint32_t count;
+    uint32_t mark; /* QelValueMark */
+} QelValue;
+
+/* A text read through a pointer: whole, its first bytes only (shown
+ * "text"...), or not at all (then a POINTER, shown "0x... (unreadable)"). */
+enum QelValueMark { QEL_VALUE_WHOLE = 0, QEL_VALUE_CUT = 1, QEL_VALUE_UNREADABLE = 2 };
+
+/* The value as text (`json` zero) or as JSON. */
+uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_t size);
+
+/* The name the trace gives kernel call `number`: the team's, else
+ * kcall_NUMBER. */
+uint32_t qeltrace_call_name(int32_t number, char *out, uint32_t size);
+
+/* A call as the trace decodes and shows it. */
+typedef struct QelCallView QelCallView;
+/* A kernel call's block, `size` bytes as the task filled it. */
+QelCallView *qeltrace_view_kcall(const void *block, uint32_t size);
+/* A call of traced entry `entry` with its `count` argument words; a text
+ * argument is read (safely) when `read_text` is non-zero, else shown as
+ * its pointer. */
+QelCallView *qeltrace_view_entry(const char *entry, const uint32_t *args, uint32_t count,
+                                 int read_text);
+/* A call named `name` with no arguments yet: its owner adds them. */
+QelCallView *qeltrace_view_named(const char *name);
+void qeltrace_view_add(QelCallView *view, const char *key, const QelValue *value);
+void qeltrace_view_free(QelCallView *view);
+/* The call's name as the trace gives it. */
+const char *qeltrace_view_name(const QelCallView *view);
+/* Its arguments: none for a block shown raw (its sizes or number unknown
+ * to the catalog). Each by the trace's name (the team's) and by the one
+ * the catalog or the entry gives it ("x1"). */
+uint32_t qeltrace_view_count(const QelCallView *view);
+const char *qeltrace_view_key(const QelCallView *view, uint32_t index);
+const char *qeltrace_view_param(const QelCallView *view, uint32_t index);
+/* Argument `index`'s value, pointing into the view. */
+void qeltrace_view_value(const QelCallView *view, uint32_t index, QelValue *value);
+/* A note the text shows after argument `index`: "x1=5 [expected 6]". */
+void qeltrace_view_note(QelCallView *view, uint32_t index, const char *note);
+/* "name(key=value, ...)", or a raw block's name, why and words; and the
+ * arguments as a JSON object. Valid until the view changes or goes. */
+const char *qeltrace_view_text(QelCallView *view);
+const char *qeltrace_view_args(QelCallView *view);
+
+/* One member of an owner's event in JSON: its key and its value, JSON. */
+typedef struct QelMember {
+    const char *key;
+    const char *json;
+} QelMember;
+
+/* An event of the trace's owner as a line of the trace: in text
+ * "[MODULE THREAD] EVENT: TEXT" (without the origin when null), as JSON
+ * (`json` non-zero) {"event":EVENT,"thread":..,"module":..,KEY:VALUE...}. */
+uint32_t qeltrace_owner_line(const QelOrigin *origin, const char *event, const char *text,
+                             const QelMember *members, uint32_t count, int json, char *out,
+                             uint32_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,6 @@
 // The host's own events in the trace: what its checks found, a fault, the
-// memory left. Each is one line, as text or as a JSON object, written
-// whole to the trace's destination.
+// memory left. Each is one line, as text or as a JSON object, printed by
+// the trace's printer and written whole to the trace's destination.
 #ifndef STANDIN_HOST_REPORT_H
 #define STANDIN_HOST_REPORT_H
 
@@ -8,36 +8,26 @@
 #include <stdio.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "trace/trace.h"
 
 namespace qelhost {
 
-// A value as each rendering shows it.
+// A value as the trace shows it, in text and in JSON.
 struct Shown {
     std::string text;
     std::string json;
 };
 
-Shown shown_word(uint32_t word);    // decimal, small negative values with their sign
-Shown shown_signed(uint32_t word);  // decimal with its sign
+// Values for the trace's printer; `text` and `words` are pointed to, not copied.
+QelValue trace_word(uint32_t type /* QelValueType */, uint32_t word);
+QelValue trace_string(const std::string &text);
+QelValue trace_words(const std::vector<uint32_t> &words);
+Shown shown(const QelValue &value);
+
 Shown shown_pointer(uint32_t word); // 0x and eight hex digits
-Shown shown_string(const std::string &text);
-Shown shown_null();
-Shown shown_words(const std::vector<uint32_t> &words);
-
-struct ShownItem {
-    ShownItem(std::string name, Shown shown) : key(std::move(name)), value(std::move(shown)) {}
-    std::string key;
-    Shown value;
-    bool marked = false; // text: followed by " [NOTE]"
-    std::string note;
-};
-
-// "name(key=value, ...)" and {"key":value,...}.
-std::string text_call(const std::string &name, const std::vector<ShownItem> &items);
-std::string json_object(const std::vector<ShownItem> &items);
 std::string json_string(const std::string &text);
 // The text with bytes outside printable ASCII as \xNN, the rest as it is.
 std::string escaped(const std::string &text);
@@ -51,6 +41,19 @@ bool reporting_json();
 // each member's value already JSON.
 void report(const QelOrigin *origin, const char *event, const std::string &text,
             const std::vector<std::pair<std::string, std::string>> &members);
+
+// What a function of the trace writes into a buffer (trace.h), whole.
+template <typename Write> std::string from_trace(Write write)
+{
+    char text[256];
+    const uint32_t length = write(text, sizeof text);
+    if (length < sizeof text)
+        return text;
+    std::string whole(length + 1, '\0');
+    write(&whole[0], length + 1);
+    whole.resize(length);
+    return whole;
+}
 
 } // namespace qelhost
 

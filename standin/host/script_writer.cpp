@@ -1,10 +1,10 @@
 // Script text from the script's model, in the syntax script.cpp reads.
 #include <stdio.h>
 
+#include "standin/host/report.h"
 #include "standin/host/script.h"
 #include "trace/arguments.h"
 #include "trace/entries.h"
-#include "trace/event.h"
 #include "trace/names.h"
 
 namespace qelhost {
@@ -15,18 +15,14 @@ namespace {
 // another word in decimal, small negative values with their sign.
 std::string word_text(uint32_t word, bool hex, bool pointer)
 {
-    char text[16];
-    const int32_t value = static_cast<int32_t>(word);
-    if (pointer)
-        snprintf(text, sizeof text, "0x%08x", word);
-    else if (hex)
-        snprintf(text, sizeof text, "0x%x", word);
-    else if (value < 0 && value > -65536)
-        snprintf(text, sizeof text, "%d", value);
-    else
-        snprintf(text, sizeof text, "%u", word);
-    return text;
+    return shown(trace_word(pointer ? QEL_VALUE_POINTER
+                            : hex   ? QEL_VALUE_BITS
+                                    : QEL_VALUE_UNSIGNED,
+                            word))
+        .text;
 }
+
+} // namespace
 
 std::string pattern_text(const Pattern &pattern, bool hex, bool pointer)
 {
@@ -36,7 +32,7 @@ std::string pattern_text(const Pattern &pattern, bool hex, bool pointer)
     case Pattern::Null:
         return "null";
     case Pattern::Text:
-        return qeltrace::text_string(pattern.text);
+        return shown(trace_string(pattern.text)).text;
     case Pattern::Word:
         return word_text(pattern.word, hex, pointer);
     case Pattern::Words: {
@@ -48,6 +44,8 @@ std::string pattern_text(const Pattern &pattern, bool hex, bool pointer)
     }
     return "";
 }
+
+namespace {
 
 // An argument's value, read by the kind of word it is.
 std::string argument_text(const CallName &call, const NamedPattern &arg)
