@@ -17,7 +17,7 @@
 
 namespace kerneltrace {
 
-void *g_real[qeltrace::kEntryCount];
+void *g_real[QEL_ENTRY_COUNT];
 
 namespace {
 
@@ -73,9 +73,9 @@ bool load_real_kernel(HMODULE proxy)
         return false;
     }
 
-    for (uint32_t i = 0; i < qeltrace::kEntryCount; ++i) {
-        const qeltrace::Entry &traced = qeltrace::entry_at(i);
-        if (!traced.kernel)
+    for (uint32_t i = 0; i < QEL_ENTRY_COUNT; ++i) {
+        QelEntryInfo traced;
+        if (qeltrace_entry_at(i, &traced) != 0 || !traced.kernel)
             continue;
         g_real[i] = reinterpret_cast<void *>(GetProcAddress(g_realLibrary, traced.name));
         // A real library that lacks an entry the proxy was built to export

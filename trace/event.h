@@ -2,6 +2,8 @@
 #ifndef TRACE_EVENT_H
 #define TRACE_EVENT_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <string>

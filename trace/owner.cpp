@@ -1,8 +1,10 @@
-// The trace's printer and decoder for its owner's reports (trace.h): a
-// call the owner checked, decoded and shown as the trace shows calls, and
-// the owner's events as lines of the trace.
+// What the trace's owner is given through trace.h (plain C): the trace's
+// printer and decoder for its reports (a call the owner checked, decoded
+// and shown as the trace shows calls; the owner's events as lines of the
+// trace), and the names and entries that its scripts read and write.
 #include <string.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "trace/event.h"
 #include "trace/names.h"
 #include "trace/safe_read.h"
+#include "trace/spelling.h"
 #include "trace/trace.h"
 
 struct QelCallView {
@@ -34,6 +37,19 @@ static_assert(same(QEL_VALUE_SIGNED, Value::Signed) && same(QEL_VALUE_UNSIGNED, 
                   same(QEL_VALUE_WORDS, Value::Words) && same(QEL_VALUE_WHOLE, Value::Whole) &&
                   same(QEL_VALUE_CUT, Value::Cut) && same(QEL_VALUE_UNREADABLE, Value::Unreadable),
               "QelValueType and QelValueMark name the trace's own");
+static_assert(same(QEL_VALUE_SIGNED, static_cast<int>(qeltrace::ValueKind::Signed)) &&
+                  same(QEL_VALUE_UNSIGNED, static_cast<int>(qeltrace::ValueKind::Unsigned)) &&
+                  same(QEL_VALUE_BITS, static_cast<int>(qeltrace::ValueKind::Bits)) &&
+                  same(QEL_VALUE_POINTER, static_cast<int>(qeltrace::ValueKind::Pointer)) &&
+                  same(QEL_VALUE_STRING, static_cast<int>(qeltrace::ValueKind::String)),
+              "an entry's word reads as the QelValueType of its kind");
+
+void entry_info(const qeltrace::Entry &from, QelEntryInfo &to)
+{
+    to = {from.name, from.event, from.kernel, static_cast<uint32_t>(from.result), from.count, {}};
+    for (uint32_t i = 0; i < from.count; ++i)
+        to.params[i] = {from.params[i].name, static_cast<uint32_t>(from.params[i].kind)};
+}
 
 Value value_of(const QelValue &value)
 {
@@ -88,6 +104,62 @@ uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_
 uint32_t qeltrace_call_name(int32_t number, char *out, uint32_t size)
 {
     return put(qeltrace::call_name(number), out, size);
+}
+
+const QelCall *qeltrace_find_call(const char *word)
+{
+    return qeltrace::find_call(word);
+}
+
+uint32_t qeltrace_team_key(int32_t call, const char *key, char *out, uint32_t size)
+{
+    return put(qeltrace::team_key(call, key), out, size);
+}
+
+uint32_t qeltrace_catalog_key(int32_t call, const char *key, char *out, uint32_t size)
+{
+    return put(qeltrace::catalog_key(call, key), out, size);
+}
+
+int qeltrace_find_code(const char *word, int32_t *code)
+{
+    return qeltrace::find_code(word, *code) ? 0 : -1;
+}
+
+const char *qeltrace_code_at(uint32_t index, int32_t *code)
+{
+    const auto &codes = qeltrace::names_in_use().codes;
+    if (index >= codes.size())
+        return nullptr;
+    const auto named = std::next(codes.begin(), index);
+    *code = named->first;
+    return named->second.c_str();
+}
+
+uint32_t qeltrace_did_you_mean(const char *word, const char *const *names, uint32_t count,
+                               int calls, char *out, uint32_t size)
+{
+    const std::vector<std::string> among = names   ? std::vector<std::string>(names, names + count)
+                                           : calls ? qeltrace::call_and_entry_names()
+                                                   : qeltrace::entry_names();
+    return put(qeltrace::did_you_mean(word, among), out, size);
+}
+
+int qeltrace_entry_at(uint32_t index, QelEntryInfo *entry)
+{
+    if (index >= qeltrace::entry_count())
+        return -1;
+    entry_info(qeltrace::entry_at(index), *entry);
+    return 0;
+}
+
+int qeltrace_entry_named(const char *name, QelEntryInfo *entry)
+{
+    const qeltrace::Entry *found = qeltrace::find_entry(name);
+    if (found == nullptr)
+        return -1;
+    entry_info(*found, *entry);
+    return 0;
 }
 
 QelCallView *qeltrace_view_kcall(const void *block, uint32_t size)

@@ -7,6 +7,8 @@
 #ifndef TRACE_PAGE_LINES_H
 #define TRACE_PAGE_LINES_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <set>

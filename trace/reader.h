@@ -5,6 +5,8 @@
 #ifndef TRACE_READER_H
 #define TRACE_READER_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <map>

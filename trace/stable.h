@@ -12,6 +12,8 @@
 #ifndef TRACE_STABLE_H
 #define TRACE_STABLE_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <map>

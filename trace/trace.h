@@ -12,6 +12,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "trace/catalog.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -131,6 +133,15 @@ void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uin
 /* The place of the entry `name` in the list of traced entries, or -1. */
 int32_t qeltrace_entry_index(const char *name);
 
+/* Each traced entry's place in their list (traced_entries.h):
+ * QEL_ENTRY_syscall_entry, ..., and how many there are. */
+#define QEL_TRACED_ENTRY(name, library, klass, wrap, result, params) QEL_ENTRY_##name,
+enum QelEntryIndex {
+#include "trace/traced_entries.h"
+    QEL_ENTRY_COUNT
+};
+#undef QEL_TRACED_ENTRY
+
 /* Events written at once, after everything recorded before them. */
 
 /* A kernel call decoded whole: the block as the task filled it and as the
@@ -164,6 +175,29 @@ void qeltrace_message(QelTrace *trace, const char *who, const char *text);
 /* The entries the trace knows: the number of argument words an entry
  * takes, or -1 for an entry it does not know. */
 int qeltrace_entry_params(const char *entry);
+
+/* A traced entry as the trace reads its words, made from its line of
+ * traced_entries.h. Each word's kind is the QelValueType it is shown as:
+ * SIGNED, UNSIGNED, BITS, POINTER or (an argument) STRING. */
+typedef struct QelEntryParam {
+    const char *name;
+    uint32_t kind;
+} QelEntryParam;
+
+typedef struct QelEntryInfo {
+    const char *name;
+    const char *event; /* "kcall", "interrupt" or "service" */
+    uint32_t kernel;   /* non-zero: of the kernel library, else of the common one */
+    uint32_t result;   /* its result's kind */
+    uint32_t count;
+    QelEntryParam params[4];
+} QelEntryInfo;
+
+/* Entry `index` (QelEntryIndex) into `entry`: 0, or -1 past the last. */
+int qeltrace_entry_at(uint32_t index, QelEntryInfo *entry);
+/* The traced entry named `name` other than the kernel call gate: 0, or -1
+ * when there is none. */
+int qeltrace_entry_named(const char *name, QelEntryInfo *entry);
 
 /* Reads the names file `path` (see qelhost --names), whose names every
  * trace of this library then uses, as --layout does. Returns 0, or -1 with
@@ -215,6 +249,27 @@ uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_
 /* The name the trace gives kernel call `number`: the team's, else
  * kcall_NUMBER. */
 uint32_t qeltrace_call_name(int32_t number, char *out, uint32_t size);
+/* The call a word names: its number (7, 0007), the catalog's name
+ * (kcall_7, kcall_007) or the team's; null for none. */
+const QelCall *qeltrace_find_call(const char *word);
+/* Call `call`'s argument or reply `key` ("r1", "r1[0]") by the trace's
+ * name, the team's ("message", "message[0]"), and back, by the catalog's
+ * name; `key` as it is when the team names none. */
+uint32_t qeltrace_team_key(int32_t call, const char *key, char *out, uint32_t size);
+uint32_t qeltrace_catalog_key(int32_t call, const char *key, char *out, uint32_t size);
+/* The result code the team names `word`: 0 with it in `code`, or -1. */
+int qeltrace_find_code(const char *word, int32_t *code);
+/* The team's names of result codes, by code: the name of the `index`th,
+ * its code in `code`; null past the last. */
+const char *qeltrace_code_at(uint32_t index, int32_t *code);
+
+/* "; did you mean internal_malloc?" for the name among `names` nearest to
+ * `word` (fewest letters added, dropped, changed or swapped) when it is
+ * near enough to be a slip; "" when none is. With `names` null, among the
+ * names a script or a filter gives a call by: the traced entries', and,
+ * with `calls` non-zero, the calls' as the trace shows them. */
+uint32_t qeltrace_did_you_mean(const char *word, const char *const *names, uint32_t count,
+                               int calls, char *out, uint32_t size);
 
 /* A call as the trace decodes and shows it. */
 typedef struct QelCallView QelCallView;

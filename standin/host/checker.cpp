@@ -15,7 +15,6 @@
 #include "standin/host/runner.h"
 #include "standin/host/services.h"
 #include "standin/host/thread_starts.h"
-#include "trace/entries.h"
 
 namespace qelhost {
 
@@ -49,8 +48,8 @@ std::map<DWORD, const StandinCall *> &g_inProgress = *new std::map<DWORD, const 
 
 bool is_interrupt(const char *entry)
 {
-    const qeltrace::Entry *found = qeltrace::find_entry(entry);
-    return found && strcmp(found->event, "interrupt") == 0;
+    QelEntryInfo found;
+    return find_entry(entry, found) && strcmp(found.event, "interrupt") == 0;
 }
 
 // The part of the script for `module`, or 0, the common part.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "standin/host/trace_names.h"
 #include "trace/trace.h"
 
 namespace qelhost {
@@ -41,19 +42,6 @@ bool reporting_json();
 // each member's value already JSON.
 void report(const QelOrigin *origin, const char *event, const std::string &text,
             const std::vector<std::pair<std::string, std::string>> &members);
-
-// What a function of the trace writes into a buffer (trace.h), whole.
-template <typename Write> std::string from_trace(Write write)
-{
-    char text[256];
-    const uint32_t length = write(text, sizeof text);
-    if (length < sizeof text)
-        return text;
-    std::string whole(length + 1, '\0');
-    write(&whole[0], length + 1);
-    whole.resize(length);
-    return whole;
-}
 
 } // namespace qelhost
 

@@ -13,7 +13,6 @@
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "trace/json.h"
-#include "trace/names.h"
 
 namespace qelhost {
 
@@ -382,8 +381,8 @@ bool sweep_codes(const Options &options, std::vector<int32_t> &codes)
         codes.push_back(code);
     }
     if (codes.empty())
-        for (const auto &named : qeltrace::names_in_use().codes)
-            codes.push_back(named.first);
+        for (int32_t code; qeltrace_code_at(static_cast<uint32_t>(codes.size()), &code);)
+            codes.push_back(code);
     if (codes.empty())
         codes.push_back(kDefaultCode);
     return true;
