@@ -74,16 +74,22 @@ bool reporting_json()
     return g_json;
 }
 
-void report(const QelOrigin *origin, const char *event, const std::string &text,
-            const std::vector<std::pair<std::string, std::string>> &members)
+std::string owner_line(const QelOrigin *origin, const char *event, const std::string &text,
+                       const Members &members, bool json)
 {
     std::vector<QelMember> each;
     for (const auto &member : members)
         each.push_back({member.first.c_str(), member.second.c_str()});
-    const std::string line = from_trace([&](char *out, uint32_t size) {
+    return from_trace([&](char *out, uint32_t size) {
         return qeltrace_owner_line(origin, event, text.c_str(), each.data(),
-                                   static_cast<uint32_t>(each.size()), g_json, out, size);
+                                   static_cast<uint32_t>(each.size()), json, out, size);
     });
+}
+
+void report(const QelOrigin *origin, const char *event, const std::string &text,
+            const Members &members)
+{
+    const std::string line = owner_line(origin, event, text, members, g_json);
     // In the trace's order, by its own writer, when one runs.
     if (standin_trace_line(line.c_str()))
         return;

@@ -33,15 +33,23 @@ std::string json_string(const std::string &text);
 // The text with bytes outside printable ASCII as \xNN, the rest as it is.
 std::string escaped(const std::string &text);
 
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// An event as a line of the trace's printer: in text "[MODULE THREAD]
+// EVENT: TEXT" (without the origin when null), in JSON
+// {"event":EVENT,"thread":..,"module":..,MEMBERS...}, each member's value
+// already JSON.
+std::string owner_line(const QelOrigin *origin, const char *event, const std::string &text,
+                       const Members &members, bool json);
+
 // Where the events go; until set, nowhere.
 void report_to(FILE *out, bool json);
 bool reporting_json();
 
-// One event: in text "[MODULE THREAD] EVENT: TEXT" (without the origin
-// when null), in JSON {"event":EVENT,"thread":..,"module":..,MEMBERS...},
-// each member's value already JSON.
+// One event, its line written whole where the events go, in the trace's
+// order when a trace runs.
 void report(const QelOrigin *origin, const char *event, const std::string &text,
-            const std::vector<std::pair<std::string, std::string>> &members);
+            const Members &members);
 
 } // namespace qelhost
 

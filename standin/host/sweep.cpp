@@ -296,9 +296,10 @@ bool run_all(std::vector<Run> &runs, const std::vector<std::string> &words, DWOR
     return true;
 }
 
-std::string call_name(int32_t call)
+// The call as the trace names it (the team's name, else kcall_N), "-" for none.
+std::string name_of_call(int32_t call)
 {
-    return call < 0 ? "-" : "kcall_" + std::to_string(call);
+    return call < 0 ? "-" : call_name(call);
 }
 
 std::string outcome_text(const Run &run)
@@ -317,7 +318,7 @@ void write_text(FILE *out, const std::vector<Run> &runs)
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run &run = runs[i];
         rows.push_back({std::to_string(i), run.place ? run.module : "(as scripted)",
-                        run.place ? std::to_string(run.place) : "-", call_name(run.call),
+                        run.place ? std::to_string(run.place) : "-", name_of_call(run.call),
                         run.place ? std::to_string(run.code) : "-",
                         run.hung ? "-" : std::to_string(run.status), outcome_text(run)});
     }
@@ -333,28 +334,32 @@ void write_text(FILE *out, const std::vector<Run> &runs)
     }
 }
 
+// Each run as an event "injected" of the trace's printer.
 void write_json(FILE *out, const std::vector<Run> &runs)
 {
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run &run = runs[i];
-        std::string line = "{\"event\":\"injected\",\"run\":" + std::to_string(i);
+        std::vector<std::pair<std::string, std::string>> members = {{"run", std::to_string(i)}};
         if (run.place != 0)
-            line += ",\"module\":" + json_string(run.module) +
-                    ",\"place\":" + std::to_string(run.place) +
-                    ",\"call\":" + std::to_string(run.call) +
-                    ",\"name\":" + json_string(call_name(run.call)) +
-                    ",\"code\":" + std::to_string(run.code);
-        line += std::string(",\"status\":") + (run.hung ? "null" : std::to_string(run.status)) +
-                ",\"hung\":" + (has(run, "hang") ? "true" : "false") +
-                ",\"found\":" + (found_fault(run) ? "true" : "false") + ",\"outcome\":[";
+            members.insert(members.end(), {{"module", json_string(run.module)},
+                                           {"place", std::to_string(run.place)},
+                                           {"call", std::to_string(run.call)},
+                                           {"name", json_string(name_of_call(run.call))},
+                                           {"code", std::to_string(run.code)}});
+        std::string outcome = "[";
         for (size_t f = 0; f < run.findings.size(); ++f)
-            line += (f ? "," : "") + std::string("{\"kind\":") +
-                    json_string(run.findings[f].first) +
-                    ",\"text\":" + json_string(run.findings[f].second) + "}";
-        line += "],\"events\":[";
+            outcome += (f ? "," : "") + std::string("{\"kind\":") +
+                       json_string(run.findings[f].first) +
+                       ",\"text\":" + json_string(run.findings[f].second) + "}";
+        std::string events = "[";
         for (size_t e = 0; e < run.events.size(); ++e)
-            line += (e ? "," : "") + run.events[e];
-        fprintf(out, "%s]}\n", line.c_str());
+            events += (e ? "," : "") + run.events[e];
+        members.insert(members.end(), {{"status", run.hung ? "null" : std::to_string(run.status)},
+                                       {"hung", has(run, "hang") ? "true" : "false"},
+                                       {"found", found_fault(run) ? "true" : "false"},
+                                       {"outcome", outcome + "]"},
+                                       {"events", events + "]"}});
+        fputs(owner_line(nullptr, "injected", "", members, true).c_str(), out);
     }
 }
 
