@@ -132,7 +132,7 @@ TEST(NamesFiles, DevicesFoldersAndMissingFilesAreRefused)
         {"/dev/zero", "not a file (a device or a folder)"},
         {"NUL", "not a file (a device or a folder)"},
         {folder, "not a file (a device or a folder)"},
-        {missing, "cannot be read (error 2)"},
+        {missing, "file not found (error 2)"},
     };
     for (const auto &c : cases) {
         const HostRun run = layout_with(c.first);
