@@ -239,6 +239,10 @@ const StatusCase kStatusCases[] = {
      5,
      "] timeout: _QELMivoStuckMain@0 did not return within 1 s, during "
      "internal_localtime(timer=0x00000010)\n"},
+    {"returns_within_its_timeout",
+     {"--timeout", "2", "--export", "_QELMivoSlowMain@0", "task:outlive.dll"},
+     0,
+     "] _QELMivoSlowMain@0 returned 0\n"},
     {"timeout_of_none", {"--timeout", "0", "task:mytask_a.dll"}, 2, "--timeout 0: not a number"},
     {"timeout_too_long",
      {"--timeout", "86401", "task:mytask_a.dll"},

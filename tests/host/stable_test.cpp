@@ -78,17 +78,19 @@ class CallOnItsThread {
 
 std::string kcall_7_line(uint32_t x1)
 {
-    return "[host_tests.exe] kcall_7(id={1, 2, 3}, x1=" + std::to_string(x1) + ", r1=*) = 0 -> r1=" +
-           std::to_string(x1 + 1) + "\n";
+    return "[host_tests.exe] kcall_7(id={1, 2, 3}, x1=" + std::to_string(x1) +
+           ", r1=*) = 0 -> r1=" + std::to_string(x1 + 1) + "\n";
 }
 
 TEST(Stable, OneFormWhateverTheThreadsTimesAndAddressesOfTheRun)
 {
     // Texts kept whole as the host keeps them; times asked for, left out.
     standin_trace_settings(1, QEL_TRACE_TEXT_MOST);
-    // A text of 200 bytes, whole: its byte 100 is a 'b'.
+    // A text of 200 bytes, whole: its byte 100 is a 'b', and what looks like
+    // a pointer inside it is the text's own.
     std::string text(200, 'a');
     text[100] = 'b';
+    text.replace(150, 10, "0x0012fe54");
     const std::string trace = qeltest::traced(QEL_TRACE_STABLE, [&] {
         const void *library = reinterpret_cast<const void *>(&standin_trace_to);
         const uint32_t textArg = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text.c_str()));

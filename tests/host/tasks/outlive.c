@@ -1,7 +1,7 @@
 /* Tasks that misbehave in time or in output: two whose threads run on
  * after they have returned, one making kernel calls and one idle; two that
- * never return, one of them stuck in a call; and two that print to standard
- * output, a few lines or a lot. */
+ * never return, one of them stuck in a call, and one that takes its time;
+ * and two that print to standard output, a few lines or a lot. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -14,6 +14,7 @@ int32_t __stdcall QELMivoLingerMain(void);
 int32_t __stdcall QELMivoThreadsLeftMain(void);
 int32_t __stdcall QELMivoHangMain(void);
 int32_t __stdcall QELMivoStuckMain(void);
+int32_t __stdcall QELMivoSlowMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
 int32_t __stdcall QELMivoFloodMain(void);
 
@@ -82,6 +83,13 @@ int32_t __stdcall QELMivoStuckMain(void)
 {
     AddVectoredExceptionHandler(1, stop_for_good);
     return forward_localtime((const int32_t *)16) == 0 ? 1 : 0;
+}
+
+/* Returns after half a second. */
+int32_t __stdcall QELMivoSlowMain(void)
+{
+    Sleep(500);
+    return kcall_45(6);
 }
 
 int32_t __stdcall QELMivoPrintMain(void)
