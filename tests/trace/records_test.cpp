@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <fstream>
 #include <random>
@@ -228,6 +229,21 @@ TEST(RecordsFile, ATextOneBytePastTheLimitIsNamed)
     const Decoded past = decode(bytes, QEL_TRACE_TEXT);
     EXPECT_EQ(past.result, -1);
     EXPECT_THAT(past.out, testing::Not(testing::HasSubstr("\"a string longer")));
+}
+
+// A module's name that does not end within its row, the first or any
+// other: the file is no trace's records.
+TEST(RecordsFile, AModuleNameWithoutItsEndIsRefused)
+{
+    const std::string made = made_records();
+    const uint32_t count = reinterpret_cast<const QelRecordHeader *>(made.data())->module_count;
+    ASSERT_GE(count, 1u);
+    for (uint32_t row : {0u, count - 1}) {
+        std::string bytes = made;
+        QelModuleRow &module = reinterpret_cast<QelRecordHeader *>(&bytes[0])->modules[row];
+        memset(module.name, 'm', sizeof module.name);
+        EXPECT_EQ(decode(bytes, QEL_TRACE_TEXT).result, -1) << "row " << row;
+    }
 }
 
 // Through the host: the file and the record named, the rest decoded, and
