@@ -18,7 +18,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_ATTACH:
         open_trace_output();
         if (!open_pass_through_frames()) {
-            write_trace_message("cannot set up per-thread state (error %lu)", GetLastError());
+            char why[256];
+            qeltrace_system_error(GetLastError(), why, sizeof why);
+            write_trace_message("cannot set up per-thread state: %s", why);
             close_trace_output(false);
             return FALSE;
         }

@@ -68,8 +68,9 @@ bool load_real_kernel(HMODULE proxy)
     // when the host loads the kernel library itself.
     g_realLibrary = LoadLibraryA(path);
     if (g_realLibrary == nullptr) {
-        write_trace_message("cannot load the real kernel library %s (error %lu)", path,
-                            GetLastError());
+        char why[256];
+        qeltrace_system_error(GetLastError(), why, sizeof why);
+        write_trace_message("cannot load the real kernel library %s: %s", path, why);
         return false;
     }
 

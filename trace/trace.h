@@ -204,14 +204,19 @@ int qeltrace_entry_named(const char *name, QelEntryInfo *entry);
  * "PATH:LINE: why" in `why` (nothing changed). */
 int qeltrace_read_names(const char *path, char *why, uint32_t size);
 
+/* A Windows error code in the system's words, "path not found (error
+ * 3)", for every message of the host, the stand-ins and the proxy that
+ * tells of a failed call; the code alone when the system has none. */
+uint32_t qeltrace_system_error(uint32_t code, char *out, uint32_t size);
+
 /* The layout of call `number` as a table a person reads; returns 0, or -1
  * when no call has that number (nothing written). */
 int qeltrace_print_layout(FILE *out, int32_t number);
 
 /* Writes to `out` as text or JSON (`format`) every record that the records
- * file `path` holds, in order; 0, or -1 with the reason on standard error
- * when it is not a trace's records, holds damaged records (each named and
- * left out) or the output cannot be written. */
+ * file `path` holds, in order; 0, or with the reason on standard error -1
+ * when it is not a trace's records or holds damaged records (each named and
+ * left out), -2 when the output cannot be written. */
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time);
 
 /* The trace's printer and decoder for its owner's own reports (a check's

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "standin/host/export_table.h"
-#include "standin/host/system_error.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 

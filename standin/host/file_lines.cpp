@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "standin/host/files.h"
-#include "standin/host/system_error.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 

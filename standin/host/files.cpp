@@ -1,10 +1,9 @@
 #include "standin/host/files.h"
+#include "standin/host/trace_names.h"
 
 #include <windows.h>
 
 #include <vector>
-
-#include "standin/host/system_error.h"
 
 namespace qelhost {
 

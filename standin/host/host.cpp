@@ -38,11 +38,11 @@
 #include "standin/host/script.h"
 #include "standin/host/services.h"
 #include "standin/host/sweep.h"
-#include "standin/host/system_error.h"
 #include "standin/host/thread_starts.h"
 #include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
 #include "trace/catalog.h"
+#include "standin/host/trace_names.h"
 #include "trace/trace.h"
 
 using qelhost::kAllZero;
@@ -259,11 +259,11 @@ int main(int argc, char **argv)
     }
     if (!options.layout.empty())
         return show_layout(options.layout);
-    if (!options.decode.empty())
-        return qeltrace_decode(options.decode.c_str(), stdout, options.traceFormat, options.time) ==
-                       0
-                   ? kAllZero
-                   : kUsageFault;
+    if (!options.decode.empty()) {
+        const int decoded =
+            qeltrace_decode(options.decode.c_str(), stdout, options.traceFormat, options.time);
+        return decoded == 0 ? kAllZero : decoded == -2 ? kLoadFault : kUsageFault;
+    }
     const int32_t traceMode =
         options.traceMode.empty() ? 0 : qeltrace_mode_named(options.traceMode.c_str());
     if (traceMode < 0)

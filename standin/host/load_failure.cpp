@@ -8,7 +8,7 @@
 
 #include "standin/host/export_table.h"
 #include "standin/host/files.h"
-#include "standin/host/system_error.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 

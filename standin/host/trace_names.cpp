@@ -48,6 +48,12 @@ std::string did_you_mean_call(const std::string &word, bool calls)
     });
 }
 
+std::string system_error(uint32_t code)
+{
+    return from_trace(
+        [&](char *out, uint32_t size) { return qeltrace_system_error(code, out, size); });
+}
+
 bool find_entry(const std::string &name, QelEntryInfo &entry)
 {
     return qeltrace_entry_named(name.c_str(), &entry) == 0;

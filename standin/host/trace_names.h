@@ -1,6 +1,6 @@
 // The trace's names and words as the host's code takes them: std::string
 // forms of trace.h's plain C functions for calls, their arguments and
-// replies, codes and entries.
+// replies, codes, entries and the system's errors.
 #ifndef STANDIN_HOST_TRACE_NAMES_H
 #define STANDIN_HOST_TRACE_NAMES_H
 
@@ -35,6 +35,8 @@ std::string text_string(const std::string &text);
 std::string did_you_mean(const std::string &word, const std::vector<std::string> &names);
 // The same among the traced entries' names, and the calls' with `calls`.
 std::string did_you_mean_call(const std::string &word, bool calls);
+// "path not found (error 3)": a Windows error code in the system's words.
+std::string system_error(uint32_t code);
 // The traced entry `name` other than the kernel call gate, or false.
 bool find_entry(const std::string &name, QelEntryInfo &entry);
 

@@ -1,8 +1,11 @@
-#include "standin/host/system_error.h"
+#include "trace/system_error.h"
 
 #include <ctype.h>
+#include <stdio.h>
 
-namespace qelhost {
+#include "trace/trace.h"
+
+namespace qeltrace {
 
 std::string system_error(DWORD code)
 {
@@ -24,4 +27,12 @@ std::string system_error(DWORD code)
     return words + " (" + number + ")";
 }
 
-} // namespace qelhost
+} // namespace qeltrace
+
+extern "C" uint32_t qeltrace_system_error(uint32_t code, char *out, uint32_t size)
+{
+    const std::string words = qeltrace::system_error(code);
+    if (size > 0)
+        snprintf(out, size, "%s", words.c_str());
+    return static_cast<uint32_t>(words.size());
+}
