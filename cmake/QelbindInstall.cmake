@@ -67,6 +67,8 @@ install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.
 install(PROGRAMS tools/wine-run tools/wine-up tools/wine-down tools/standin-run tools/task-module
   DESTINATION share/qelbind/tools)
 install(FILES tools/wine-env DESTINATION share/qelbind/tools)
+# The JSON trace's lines as a JSON Schema, for tools that read traces.
+install(FILES schema/trace.schema.json DESTINATION share/qelbind/schema)
 install(FILES cmake/task-module.mk DESTINATION share/qelbind/make)
 
 install(PROGRAMS ${QEL_STRIPPED_MODULE} DESTINATION bin/module)
@@ -104,5 +106,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "cmake (>= 3.25), gcc-mingw-w64-i686-posix, g++-mingw-w64-i686-posix, binutils-mingw-w64-i686, wine, wine32, make, pkg-config")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ninja-build, clang, lld, llvm, man-db")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gcovr")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gcovr, python3-jsonschema")
 include(CPack)

@@ -84,6 +84,8 @@ std::string Reader::opening(uint32_t pid, const std::string &process)
     closed_ = false;
     if (format_ == QEL_TRACE_HTML)
         return page_.opening(process);
+    if (format_ == QEL_TRACE_JSON)
+        return json_opening(process);
     return format_ == QEL_TRACE_TEF ? tef_opening(pid, process) : "";
 }
 

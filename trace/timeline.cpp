@@ -100,7 +100,8 @@ std::string tef_opening(uint32_t pid, const std::string &process)
 {
     // The first element, which every later one follows with a comma.
     return "[{\"ph\":\"M\",\"name\":\"process_name\",\"pid\":" + std::to_string(pid) +
-           ",\"tid\":0,\"args\":{\"name\":" + json_string(process) + "}}\n";
+           ",\"tid\":0,\"args\":{\"name\":" + json_string(process) +
+           ",\"version\":" + json_string(qeltrace_version()) + "}}\n";
 }
 
 std::string tef_closing()

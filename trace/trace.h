@@ -29,6 +29,10 @@ enum QelTraceFormat {
     QEL_TRACE_STABLE = 4
 };
 
+/* The kit's version ("1.0.0"), which `qelhost --version` prints and the
+ * JSON and TEF traces' metadata carry. */
+const char *qeltrace_version(void);
+
 /* The format named `name` ("text", "json", "tef", "html", "stable"), or -1. */
 int32_t qeltrace_format_named(const char *name);
 /* Whether a trace in `format` writes its owner's lines and its summary as
