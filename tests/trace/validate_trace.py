@@ -10,7 +10,10 @@ fault."""
 import json
 import sys
 
-from jsonschema import Draft202012Validator
+try:
+    from jsonschema import Draft202012Validator
+except ImportError:
+    sys.exit("validate_trace.py: needs python3-jsonschema (apt-get install python3-jsonschema)")
 
 
 def check_file(validator, version, path, faults):
