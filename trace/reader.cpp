@@ -6,7 +6,6 @@
 
 #include "trace/clock.h"
 #include "trace/decode.h"
-#include "trace/timeline.h"
 
 namespace qeltrace {
 
@@ -19,13 +18,9 @@ uint64_t key(uint32_t lane, uint32_t number)
 
 } // namespace
 
-Reader::Reader(Ring &ring, uint32_t format, bool time) : ring_(ring), format_(format), time_(time)
+Reader::Reader(Ring &ring, uint32_t format, bool time)
+    : ring_(ring), writer_(make_writer(format, time))
 {
-}
-
-bool Reader::timeline() const
-{
-    return format_ == QEL_TRACE_TEF || format_ == QEL_TRACE_HTML;
 }
 
 double Reader::now() const
@@ -33,68 +28,6 @@ double Reader::now() const
     const QelRecordHeader &h = ring_.header();
     const double rate = h.ticks_per_us > 0 ? h.ticks_per_us : 1;
     return static_cast<double>(static_cast<int64_t>(clock_ticks() - h.start_ticks)) / rate;
-}
-
-std::string Reader::line(const Event &event)
-{
-    if (format_ == QEL_TRACE_STABLE) {
-        stable_.add(event);
-        return "";
-    }
-    if (!timeline())
-        return format_ == QEL_TRACE_JSON ? render_json(event) : render_text(event, time_);
-    if (closed_)
-        return "";
-    if (format_ == QEL_TRACE_HTML)
-        return page_.event(event, now());
-    std::string out;
-    if (event.origin && named_.insert(event.origin->thread).second)
-        out = tef_thread_name(pid_, event.origin->thread, event.origin->module);
-    return out + render_tef(event, pid_, now());
-}
-
-std::string Reader::owner_lines(const std::string &lines)
-{
-    if (format_ == QEL_TRACE_STABLE) {
-        stable_.add_lines(lines);
-        return "";
-    }
-    if (!timeline() || lines.empty())
-        return lines;
-    if (closed_)
-        return "";
-    std::string out;
-    const double at = now();
-    for (size_t start = 0; start < lines.size();) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size();
-        const std::string line = lines.substr(start, end - start);
-        out +=
-            format_ == QEL_TRACE_HTML ? page_.owner_line(line, at) : tef_owner_line(line, pid_, at);
-        start = end + 1;
-    }
-    return out;
-}
-
-std::string Reader::opening(uint32_t pid, const std::string &process)
-{
-    pid_ = pid;
-    named_.clear();
-    closed_ = false;
-    if (format_ == QEL_TRACE_HTML)
-        return page_.opening(process);
-    return format_ == QEL_TRACE_TEF ? tef_opening(pid, process) : "";
-}
-
-std::string Reader::closing()
-{
-    if (format_ == QEL_TRACE_STABLE)
-        return stable_.take();
-    if (!timeline() || closed_)
-        return "";
-    closed_ = true;
-    return format_ == QEL_TRACE_HTML ? page_.closing() : tef_closing();
 }
 
 QelOrigin Reader::origin_of(const Record &record) const
