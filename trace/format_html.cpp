@@ -15,7 +15,9 @@
 //   B THREAD START NAME CATEGORY SEQ DETAILS        a call not ended
 //   E THREAD END NAME CATEGORY SEQ DETAILS          the end of a B
 //   I THREAD AT NAME CATEGORY DETAILS               an instant (thread 0:
-//                                                   the whole process's)
+//                                                   the whole process's),
+//                                                   or a call whose end
+//                                                   was lost
 //   L LEFT HELD                calls left out, and how many the page holds
 // Times are nanoseconds since the trace's start; NAME, CATEGORY and DETAILS
 // the IDs of lines before.
@@ -120,7 +122,7 @@ std::string PageWriter::drawn(const Event &event, double now)
     const std::string shown = " " + details(json, out);
     const std::string seq = " " + number(event.seq);
     const int64_t start = nanoseconds(event.timed ? event.ts : now);
-    if (!call)
+    if (!call || event.phase == Event::EndLost)
         return out + "I " + number(thread) + " " + number(start) + ids + shown + "\n";
     ++calls_;
     if (event.phase == Event::Started)

@@ -29,7 +29,8 @@ std::string common(const char *phase, const std::string &name, const std::string
 }
 
 // A call as a complete event ("X"), a call not ended as a begin ("B"), its
-// end seen later as an end ("E"), anything else as an instant ("i"); an
+// end seen later as an end ("E"), anything else, and a call whose end was
+// lost, as an instant ("i"); an
 // event without a time of its own at `now` (microseconds). Its args are the
 // event's JSON line.
 std::string render_tef(const Event &event, uint32_t pid, double now)
@@ -38,8 +39,9 @@ std::string render_tef(const Event &event, uint32_t pid, double now)
     args.pop_back(); // its line's end
     const uint32_t tid = event.origin ? event.origin->thread : 0;
     const int64_t start = nanoseconds(event.timed ? event.ts : now);
-    if (!is_call(event)) {
-        // On the thread's track, or across the process for the host's own.
+    if (!is_call(event) || event.phase == Event::EndLost) {
+        // On the thread's track, or across the process for the host's own;
+        // a call whose end was lost where it started, not to the run's end.
         return common("i", event.name, event.event, pid, tid) + ",\"s\":\"" +
                (event.origin ? "t" : "p") + "\",\"ts\":" + microseconds(start) +
                ",\"args\":" + args + "}\n";

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "trace/clock.h"
 #include "trace/decode.h"
 
@@ -54,11 +56,25 @@ void Reader::timed(Event &event, const Held &start, const Record *end) const
 
 void Reader::add(const Record &record, std::string &out)
 {
+    // Records missing from the lane's numbering, its counts of lost ones
+    // aside (which the batch's order by time may put first): lost in
+    // discard mode, overwritten by a flight recorder before they were read,
+    // or damaged and left out.
+    if (record.kind != QEL_RECORD_LOST) {
+        uint32_t &next = next_[record.lane];
+        const int32_t ahead = static_cast<int32_t>(record.number - next);
+        if (ahead > 0)
+            ends_lost(record.lane, out);
+        if (ahead >= 0)
+            next = record.number + 1;
+    }
     if (record.kind == QEL_RECORD_START) {
         held_[key(record.lane, record.number)] = Held{record, seq_++};
         return;
     }
     if (record.kind == QEL_RECORD_LOST) {
+        uint32_t &inOrder = lostInOrder_[record.lane];
+        inOrder = std::max(inOrder, record.words[0]);
         lost(record.lane, record.thread, record.module, record.words[0], out);
         return;
     }
@@ -122,13 +138,33 @@ void Reader::write_held(std::string &out, bool all)
             ++held;
             continue;
         }
-        const QelOrigin origin = origin_of(start);
-        Event event = call_event(&origin, start, nullptr);
-        timed(event, held->second, nullptr);
-        write(event, out);
-        shown_[held->first] = std::move(held->second);
+        // At the end, a lane said to have lost records after the last it
+        // kept lost them after this start: its end, or later calls.
+        const uint32_t lane = static_cast<uint32_t>(held->first >> 32);
+        if (all && lostShown_[lane] != lostInOrder_[lane]) {
+            write_start(held->second, Event::EndLost, out);
+        } else {
+            write_start(held->second, Event::Started, out);
+            shown_[held->first] = std::move(held->second);
+        }
         held = held_.erase(held);
     }
+}
+
+void Reader::ends_lost(uint32_t lane, std::string &out)
+{
+    for (auto held = held_.lower_bound(key(lane, 0));
+         held != held_.end() && held->first >> 32 == lane; held = held_.erase(held))
+        write_start(held->second, Event::EndLost, out);
+}
+
+void Reader::write_start(const Held &start, Event::Phase phase, std::string &out)
+{
+    const QelOrigin origin = origin_of(start.record);
+    Event event = call_event(&origin, start.record, nullptr);
+    timed(event, start, nullptr);
+    event.phase = phase;
+    write(event, out);
 }
 
 } // namespace qeltrace

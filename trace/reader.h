@@ -1,7 +1,8 @@
 // Reads a ring's records in order and writes each call as one event: a
 // start is held until its end comes, then both are decoded as one; a start
 // held for a second, or still held when the reading ends, is written as
-// started, and its end later as resumed.
+// started, and its end later as resumed; one whose thread lost records
+// after it, when the loss is known, as one whose end was lost.
 #ifndef TRACE_READER_H
 #define TRACE_READER_H
 
@@ -26,7 +27,7 @@ class Reader {
     // records, where they were lost) are added to `out`.
     void add(const Record &record, std::string &out);
     // Writes the starts held since before now minus a second (every one
-    // when `all`).
+    // when `all`, at the end: every record kept read, and the losses said).
     void write_held(std::string &out, bool all);
     // Lane `lane` (of `thread`, last called from module row `module`) has
     // lost `total` records in all so far: those not yet said are said.
@@ -55,6 +56,12 @@ class Reader {
         uint32_t seq;
     };
     QelOrigin origin_of(const Record &record) const;
+    // Lane `lane` lost records after the starts it holds, its thread gone
+    // on to a later one: their ends were among them, as far as the reader
+    // can tell (a call others run inside on its thread reads so too).
+    // Written so, where the records were lost.
+    void ends_lost(uint32_t lane, std::string &out);
+    void write_start(const Held &start, Event::Phase phase, std::string &out);
     void timed(Event &event, const Held &start, const Record *end) const;
     void write(const Event &event, std::string &out);
     double now() const; // microseconds since the trace's start
@@ -64,8 +71,10 @@ class Reader {
     // By lane and number: starts not yet ended, and written as started.
     std::map<uint64_t, Held> held_;
     std::map<uint64_t, Held> shown_;
-    uint32_t seq_ = 0;                       // starts taken in
-    std::map<uint32_t, uint32_t> lostShown_; // by lane
+    uint32_t seq_ = 0;                         // starts taken in
+    std::map<uint32_t, uint32_t> lostShown_;   // by lane: its records said lost
+    std::map<uint32_t, uint32_t> lostInOrder_; // as far as its records read say
+    std::map<uint32_t, uint32_t> next_;        // by lane: the number its next record has
     Filter filter_;
     Summary summary_;
 };
