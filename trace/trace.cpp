@@ -20,6 +20,7 @@
 #include "trace/stream.h"
 #include "trace/safe_read.h"
 #include "trace/sink.h"
+#include "trace/system_error.h"
 
 using namespace qeltrace;
 
@@ -138,8 +139,8 @@ uint64_t move_locked(QelTrace &trace)
         if (write_at(trace.streamFile, h.stream_end, buffer))
             __atomic_store_n(&h.stream_end, h.stream_end + buffer.size(), __ATOMIC_RELEASE);
         else if (!trace.streamFailed)
-            fprintf(stderr, "%s: cannot write the trace's records (error %lu)\n", trace.who.c_str(),
-                    GetLastError());
+            fprintf(stderr, "%s: cannot write the trace's records: %s\n", trace.who.c_str(),
+                    system_error(GetLastError()).c_str());
         trace.streamFailed = trace.streamFailed || h.stream_end == 0;
         buffer.clear();
     };
@@ -480,8 +481,8 @@ QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)
         return nullptr;
     }
     if (!trace->flight && !open_stream(*trace)) {
-        fprintf(stderr, "%s: cannot trace: cannot make the records' stream (error %lu)\n", who,
-                GetLastError());
+        fprintf(stderr, "%s: cannot trace: cannot make the records' stream: %s\n", who,
+                system_error(GetLastError()).c_str());
         return nullptr;
     }
     trace->ring.header().start_ticks = trace->clock.ticks;
@@ -807,7 +808,8 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     if (damaged > 10)
         fprintf(stderr, "%s: %u more damaged; left out\n", path, damaged - 10);
     if (!readable)
-        fprintf(stderr, "%s: cannot read the stream (error %lu)\n", path, GetLastError());
-    return sink.failed() || damaged != 0 || !readable ? -1 : 0;
+        fprintf(stderr, "%s: cannot read the stream: %s\n", path,
+                system_error(GetLastError()).c_str());
+    return sink.failed() ? -2 : damaged != 0 || !readable ? -1 : 0;
 }
 }

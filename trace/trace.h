@@ -186,9 +186,9 @@ int qeltrace_read_names(const char *path, char *why, uint32_t size);
 int qeltrace_print_layout(FILE *out, int32_t number);
 
 /* Writes to `out` in `format` (a QelTraceFormat) every record that the records
- * file `path` holds, in order; 0, or -1 with the reason on standard error
- * when it is not a trace's records, holds damaged records (each named and
- * left out) or the output cannot be written. */
+ * file `path` holds, in order; 0, or with the reason on standard error -1
+ * when it is not a trace's records or holds damaged records (each named and
+ * left out), -2 when the output cannot be written. */
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time);
 
 #ifdef __cplusplus
