@@ -56,14 +56,17 @@ install(FILES
 
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindManPages.cmake)
 
-# bash completion of the host's options, from its option table; under the
-# names it is typed by, for bash-completion to find it by the command's.
+# bash completion of the host's options, from its option table and the
+# trace's table of formats; under the names it is typed by, for
+# bash-completion to find it by the command's.
 set(table ${PROJECT_SOURCE_DIR}/standin/host/option_table.inc)
 set(completion ${kit}/completion/qelhost)
 add_custom_command(OUTPUT ${completion}
   COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DOUT=${completion}
           -P ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
-  DEPENDS ${table} ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
+  DEPENDS ${table} ${PROJECT_SOURCE_DIR}/trace/formats.inc
+          ${CMAKE_CURRENT_LIST_DIR}/QelTraceFormats.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
   COMMENT "Making the bash completion of qelhost")
 add_custom_target(qelhost_completion ALL DEPENDS ${completion})
 foreach(command qelhost qelhost.exe wine-run)

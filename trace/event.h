@@ -51,8 +51,9 @@ struct Event {
     std::string mark;          // why a block is shown raw
     std::vector<uint32_t> raw; // the raw block's words
     // A call seen at its start only (still running, or never returned), or
-    // at its end only (its start shown before).
-    enum Phase { Complete, Started, Resumed } phase = Complete;
+    // at its end only (its start shown before); or at its start only while
+    // its thread went on, records lost after it: its end among them.
+    enum Phase { Complete, Started, Resumed, EndLost } phase = Complete;
     bool timed = false;    // seq, ts and (complete calls) dur are set
     uint32_t seq = 0;      // the start's sequence number
     double ts = 0;         // microseconds since the trace's start

@@ -73,7 +73,7 @@ bool read_number(const std::string &text, uint32_t low, uint32_t high, uint32_t 
 
 int usage_fault(const std::string &message)
 {
-    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::kUsage);
+    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::usage().c_str());
     return kUsageFault;
 }
 
