@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -416,17 +417,29 @@ TEST(ReplayRoundTrip, ATextIsReplayedWholeOrRefusedAsCut)
     const HostRun replayed = run_host(replay);
     EXPECT_EQ(replayed.status, 0u) << replayed.err;
 
+    // Refused at the line of the trace that holds the text cut.
+    std::string text;
+    {
+        std::ifstream recording(cut, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(recording), {});
+    }
+    const std::vector<std::string> lines = lines_of(text);
+    size_t at = 0;
+    while (at < lines.size() && lines[at].find("\"cut\":[\"text\"]") == std::string::npos)
+        ++at;
+    ASSERT_LT(at, lines.size());
     replay[1] = cut;
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--to-script", cut}, replay}) {
         const HostRun refused = run_host(args);
         EXPECT_EQ(refused.status, 2u) << args[0];
         EXPECT_EQ(refused.out, "") << args[0];
-        EXPECT_EQ(refused.err, cut + ":5: error: the trace holds the first 64 bytes of "
-                                     "internal_OutputDebugString's text only, cut at its string "
-                                     "limit: a script of it would pass any text that starts so; "
-                                     "record the run with a larger --string-limit (through the "
-                                     "proxy, QEL_TRACE_STRINGS)\n")
+        EXPECT_EQ(refused.err, cut + ":" + std::to_string(at + 1) +
+                                   ": error: the trace holds the first 64 bytes of "
+                                   "internal_OutputDebugString's text only, cut at its string "
+                                   "limit: a script of it would pass any text that starts so; "
+                                   "record the run with a larger --string-limit (through the "
+                                   "proxy, QEL_TRACE_STRINGS)\n")
             << args[0];
     }
     DeleteFileA(whole.c_str());
