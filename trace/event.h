@@ -65,6 +65,10 @@ struct Event {
 // `time`: the text form shows the timestamp and the duration.
 std::string render_text(const Event &event, bool time = false);
 std::string render_json(const Event &event);
+// The JSON trace's first line, its metadata: the event "trace", `process`
+// (the trace's writer, or the records file decoded) as its name, and the
+// kit's version.
+std::string json_opening(const std::string &process);
 // A string as the text form shows it and a script reads it: quoted, with
 // \" \\ and every byte outside printable ASCII as \xNN.
 std::string text_string(const std::string &text);

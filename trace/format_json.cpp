@@ -8,6 +8,11 @@ namespace {
 
 class JsonWriter : public Writer {
   public:
+    // The metadata line first: the process and the kit's version.
+    std::string opening(uint32_t, const std::string &process) override
+    {
+        return json_opening(process);
+    }
     std::string event(const Event &event, double) override { return render_json(event); }
 };
 

@@ -65,7 +65,8 @@ class TefWriter : public Timeline {
         pid_ = pid;
         named_.clear();
         return "[{\"ph\":\"M\",\"name\":\"process_name\",\"pid\":" + std::to_string(pid) +
-               ",\"tid\":0,\"args\":{\"name\":" + json_string(process) + "}}\n";
+               ",\"tid\":0,\"args\":{\"name\":" + json_string(process) +
+               ",\"version\":" + json_string(qeltrace_version()) + "}}\n";
     }
     // Before a thread's first event, its track named after its module.
     std::string drawn(const Event &event, double now) override

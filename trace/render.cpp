@@ -310,4 +310,10 @@ std::string render_json(const Event &event)
     return line + "}\n";
 }
 
+std::string json_opening(const std::string &process)
+{
+    return "{\"event\":\"trace\",\"name\":" + json_string(process) +
+           ",\"version\":" + json_string(qeltrace_version()) + "}\n";
+}
+
 } // namespace qeltrace

@@ -31,6 +31,10 @@ enum QelTraceFormat {
     QEL_TRACE_STABLE = 4
 };
 
+/* The kit's version ("1.0.0"), which `qelhost --version` prints and the
+ * JSON and TEF traces' metadata carry. */
+const char *qeltrace_version(void);
+
 /* The format named `name` ("text", "json", ...), or -1. */
 int32_t qeltrace_format_named(const char *name);
 /* Format `format`'s name, and what it writes, a phrase for usage text

@@ -247,7 +247,7 @@ int main(int argc, char **argv)
         return kAllZero;
     }
     if (options.version) {
-        printf("qelhost %s\n", QELHOST_VERSION);
+        printf("qelhost %s\n", qeltrace_version());
         return kAllZero;
     }
     char why[256];
