@@ -3,16 +3,12 @@
 #include <windows.h>
 
 #include <errno.h>
-#include <io.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
-
-#include "trace/event.h"
-#include "trace/sink.h"
 
 namespace kerneltrace {
 namespace {
@@ -158,19 +154,13 @@ void close_trace_output(bool exiting)
 {
     if (g_output == nullptr)
         return;
-    std::string lines;
-    for (const std::string &message : g_early) {
-        qeltrace::Event event = {};
-        event.event = "message";
-        event.name = kWho;
-        event.args.push_back({"text", qeltrace::string_value(message), false});
-        // Said before any trace began: as JSON lines in every format but text.
-        lines += qeltrace_format_json(g_settings.format) ? qeltrace::render_json(event)
-                                                         : qeltrace::render_text(event);
-    }
+    // Said before any trace began, or with none: as the trace's lines.
+    std::vector<const char *> texts;
+    for (const std::string &message : g_early)
+        texts.push_back(message.c_str());
+    qeltrace_messages_to(g_output, g_settings.format, kWho, texts.data(),
+                         static_cast<uint32_t>(texts.size()));
     g_early.clear();
-    fflush(g_output);
-    qeltrace::Sink(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(g_output))), kWho).write(lines);
     if (!exiting && g_trace != nullptr) {
         // Unloaded: the watch from before is back, unless another took its place.
         const LPTOP_LEVEL_EXCEPTION_FILTER watch = SetUnhandledExceptionFilter(g_watchedBefore);

@@ -31,6 +31,16 @@ HANDLE handle_of(FILE *out)
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
 }
 
+// A message of the trace's owner about itself ("libqelorkid.dll: ...").
+Event message_event(const char *who, const char *text)
+{
+    Event event = {};
+    event.event = "message";
+    event.name = who;
+    event.args.push_back({"text", string_value(text), false});
+    return event;
+}
+
 } // namespace
 
 struct QelTrace {
@@ -750,11 +760,21 @@ void qeltrace_write_line(QelTrace *trace, const char *line)
 
 void qeltrace_message(QelTrace *trace, const char *who, const char *text)
 {
-    Event event = {};
-    event.event = "message";
-    event.name = who;
-    event.args.push_back({"text", string_value(text), false});
-    write_event(trace, event);
+    write_event(trace, message_event(who, text));
+}
+
+int qeltrace_messages_to(FILE *out, uint32_t format, const char *who, const char *const *texts,
+                         uint32_t count)
+{
+    std::string lines;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Event event = message_event(who, texts[i]);
+        lines += qeltrace_format_json(format) ? render_json(event) : render_text(event);
+    }
+    fflush(out);
+    Sink sink(handle_of(out), who);
+    sink.write(lines);
+    return sink.failed() ? -1 : 0;
 }
 
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)

@@ -186,6 +186,12 @@ void qeltrace_write_line(QelTrace *trace, const char *line);
 
 /* A message of the trace's owner about itself, as a line of the trace. */
 void qeltrace_message(QelTrace *trace, const char *who, const char *text);
+/* The same `count` messages where no trace runs (before one, or after):
+ * written whole to `out` as lines of a trace in `format` would be (JSON in
+ * every format but text and the stable form), a failure said on standard
+ * error as `who`'s. Returns 0, or -1 when they could not be written. */
+int qeltrace_messages_to(FILE *out, uint32_t format, const char *who, const char *const *texts,
+                         uint32_t count);
 
 /* The entries the trace knows: the number of argument words an entry
  * takes, or -1 for an entry it does not know. */
