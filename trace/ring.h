@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "trace/hot.h"
 #include "trace/record.h"
 
 namespace qeltrace {
@@ -64,12 +65,12 @@ class Ring {
     // when none can be). Then room for a record of up to `most` bytes, its
     // number set, or null when there is none (lost, or counted as lost);
     // then commit its `size` bytes.
-    Lane *lane()
+    QEL_HOT Lane *lane()
     {
         Lane *lane = static_cast<Lane *>(own_slot());
         return lane != nullptr ? lane : new_lane();
     }
-    QelRecord *reserve(Lane &lane, uint32_t most)
+    QEL_HOT QelRecord *reserve(Lane &lane, uint32_t most)
     {
         if (lane.lost != lane.lostWritten || static_cast<uint32_t>(lane.end - lane.at) < most)
             return reserve_more(lane, most);
@@ -77,7 +78,7 @@ class Ring {
         record->number = lane.number++;
         return record;
     }
-    void commit(Lane &lane, uint32_t size)
+    QEL_HOT void commit(Lane &lane, uint32_t size)
     {
         reinterpret_cast<QelRecord *>(lane.at)->size = static_cast<uint16_t>(size);
         lane.at += size;
@@ -117,7 +118,7 @@ class Ring {
   private:
     // The thread's own TLS slot of the ring, read from the thread's block
     // as TlsGetValue does, without a call or a change to its last error.
-    void *own_slot() const
+    QEL_HOT void *own_slot() const
     {
         if (tls_ >= 64)
             return TlsGetValue(tls_);

@@ -20,6 +20,7 @@
 #include "trace/stream.h"
 #include "trace/safe_read.h"
 #include "trace/sink.h"
+#include "trace/writer.h"
 
 using namespace qeltrace;
 
@@ -78,6 +79,11 @@ struct QelTrace {
     HANDLE mover = nullptr;
     HANDLE reading = nullptr;
 };
+
+Ring *qeltrace::ring_of(QelTrace *trace)
+{
+    return trace != nullptr ? &trace->ring : nullptr;
+}
 
 namespace {
 
@@ -367,61 +373,6 @@ void write_event(QelTrace *trace, const Event &event)
         pump(*trace, false, "", &event);
 }
 
-uint32_t word_of(const void *pointer)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-// A new record's common part, in the calling thread's lane, with room for
-// `most` bytes; null when there is none.
-QelRecord *begin_record(QelTrace *trace, Lane *&lane, uint32_t most, uint32_t kind,
-                        const void *caller, uint32_t entry)
-{
-    lane = trace ? trace->ring.lane() : nullptr;
-    if (lane == nullptr)
-        return nullptr;
-    // The module found once per caller, before any record is lost: its
-    // lane's losses are shown as the module's.
-    if (word_of(caller) != lane->caller) {
-        lane->module = trace->ring.module_of(word_of(caller));
-        lane->caller = word_of(caller);
-    }
-    QelRecord *record = trace->ring.reserve(*lane, most);
-    if (record == nullptr)
-        return nullptr;
-    record->kind = static_cast<uint8_t>(kind);
-    record->ticks = clock_ticks();
-    record->caller = word_of(caller);
-    record->module = static_cast<uint16_t>(lane->module);
-    record->entry = static_cast<uint8_t>(entry);
-    record->flags = 0;
-    record->start = 0;
-    record->text_state = QEL_TEXT_NONE;
-    record->text_length = 0;
-    return record;
-}
-
-// The block's words as far as its size says, the header alone for a size
-// no block has; marked when it cannot be read. The record's size.
-uint32_t copy_block(QelRecord *record, const void *block)
-{
-    uint32_t *words = qel_record_words(record);
-    uint32_t header[3];
-    if (!read_words(header, block, 3)) {
-        record->flags = QEL_BLOCK_UNREADABLE;
-        record->count = 1;
-        words[0] = word_of(block);
-        return qel_record_size(1, 0);
-    }
-    const uint32_t size = header[1];
-    record->count = static_cast<uint8_t>(qel_block_size(size) / 4);
-    if (!read_words(words, block, record->count)) {
-        memcpy(words, header, sizeof header);
-        record->count = 3;
-    }
-    return qel_record_size(record->count, 0);
-}
-
 // The string an argument points to, up to the limit, after the record's
 // words. The record's size.
 uint32_t copy_text(QelRecord *record, uint32_t limit, uint32_t pointer)
@@ -621,34 +572,23 @@ int qeltrace_failed(const QelTrace *trace)
 
 uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *block)
 {
-    Lane *lane;
-    QelRecord *record = begin_record(trace, lane, qel_record_size(QEL_RECORD_WORDS, 0),
-                                     QEL_RECORD_START, caller, kEntry_syscall_entry);
-    if (record == nullptr)
-        return ~0u;
-    const uint32_t number = record->number;
-    trace->ring.commit(*lane, copy_block(record, block));
-    return number;
+    Ring *ring = ring_of(trace);
+    return kcall_start(ring, lane_of(ring), caller, block);
 }
 
 void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block)
 {
-    Lane *lane;
-    QelRecord *record = begin_record(trace, lane, qel_record_size(QEL_RECORD_WORDS, 0),
-                                     QEL_RECORD_END, caller, kEntry_syscall_entry);
-    if (record == nullptr)
-        return;
-    record->start = start;
-    trace->ring.commit(*lane, copy_block(record, block));
+    Ring *ring = ring_of(trace);
+    kcall_end(ring, lane_of(ring), caller, start, block);
 }
 
 uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
                               const uint32_t *args, uint32_t count)
 {
-    Lane *lane;
+    Lane *lane = lane_of(ring_of(trace));
     const uint32_t limit = trace ? trace->ring.header().text_limit : 0;
     count = count < 4 ? count : 4;
-    QelRecord *record = begin_record(trace, lane, qel_record_size(count, limit + 1),
+    QelRecord *record = begin_record(ring_of(trace), lane, qel_record_size(count, limit + 1),
                                      QEL_RECORD_START, caller, entry);
     if (record == nullptr)
         return ~0u;
@@ -667,9 +607,9 @@ uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entr
 void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uint32_t entry,
                         uint32_t value)
 {
-    Lane *lane;
+    Lane *lane = lane_of(ring_of(trace));
     QelRecord *record =
-        begin_record(trace, lane, qel_record_size(1, 0), QEL_RECORD_END, caller, entry);
+        begin_record(ring_of(trace), lane, qel_record_size(1, 0), QEL_RECORD_END, caller, entry);
     if (record == nullptr)
         return;
     record->start = start;
