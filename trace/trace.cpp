@@ -172,9 +172,9 @@ uint64_t move(QelTrace &trace)
 // flight recorder from the ring itself. The reader's lock is held.
 void show_locked(QelTrace &trace, std::string &out)
 {
-    const auto show = [&](const std::vector<Record> &batch) {
-        for (const Record &record : batch) {
-            trace.reader.add(record, out);
+    const auto show = [&](const std::vector<const Record *> &order) {
+        for (const Record *record : order) {
+            trace.reader.add(*record, out);
             if (out.size() > 65536) {
                 trace.sink().write(out);
                 out.clear();
@@ -189,8 +189,7 @@ void show_locked(QelTrace &trace, std::string &out)
                             const char *bytes) { trace.stream.block(block, bytes, 0, batch, why); },
                         [] {});
         unlock(trace.moveLock);
-        by_time(batch);
-        show(batch);
+        show(by_time(batch));
         return;
     }
     trace.shown->read_to(__atomic_load_n(&trace.ring.header().stream_end, __ATOMIC_ACQUIRE), show,
@@ -724,9 +723,9 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     const QelRecordHeader &h = ring.header();
     RecordStream records(h.text_limit, h.chunk_size);
     std::string lines = reader.opening(0, path);
-    const auto show = [&](const std::vector<Record> &batch) {
-        for (const Record &record : batch) {
-            reader.add(record, lines);
+    const auto show = [&](const std::vector<const Record *> &order) {
+        for (const Record *record : order) {
+            reader.add(*record, lines);
             if (lines.size() > 65536) {
                 sink.write(lines);
                 lines.clear();
@@ -744,8 +743,7 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
                       static_cast<uint64_t>(bytes - reinterpret_cast<const char *>(&h)), batch,
                       why);
     });
-    by_time(batch);
-    show(batch);
+    show(by_time(batch));
     reader.write_held(lines, true);
     // Its records are left when a process ends without ending its trace.
     Event killed = {};
