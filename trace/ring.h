@@ -98,6 +98,15 @@ class Ring {
     uint32_t freed() const { return __atomic_load_n(&freed_, __ATOMIC_ACQUIRE); }
     // From now on no writer waits for room: the mover has stopped.
     void stop_waiting() { __atomic_store_n(&stopped_, 1, __ATOMIC_RELEASE); }
+    // The thread that moves the records as they come. A lossless writer
+    // waits for room as long as it is alive and makes its passes; only a
+    // mover that has died, or made no pass for kStuckMs, ends the wait:
+    // the lane's records are then lost, counted, and the trace says why
+    // (abandoned()).
+    static constexpr DWORD kStuckMs = 30000;
+    void watch_mover(HANDLE thread);
+    enum Abandoned : uint32_t { kNotAbandoned, kMoverDied, kMoverStuck };
+    uint32_t abandoned() const { return __atomic_load_n(&abandoned_, __ATOMIC_ACQUIRE); }
 
     // Each lane's number, thread, last module and records lost in all, to
     // `take`.
@@ -130,6 +139,7 @@ class Ring {
     QelRecord *reserve_more(Lane &lane, uint32_t most);
     bool map(HANDLE file, uint64_t bytes, bool write);
     bool next_chunk(Lane &lane, uint32_t most);
+    bool wait_for_room(uint32_t freed);
     bool take_chunk(Lane &lane);
     uint32_t add_module(uint32_t address);
     QelChunk &chunk(uint32_t index) const { return chunks_[index]; }
@@ -154,6 +164,10 @@ class Ring {
     uint32_t nextSeq_ = 1;
     uint32_t freed_ = 0;
     uint32_t stopped_ = 0;
+    HANDLE mover_ = nullptr;
+    uint32_t passes_ = 0;      // the mover's, each move()
+    uint32_t abandoned_ = 0;   // Abandoned
+    uint32_t abandonedAt_ = 0; // passes_ then: writers wait again after another pass
     volatile LONG poolLock_ = 0;
     volatile LONG moduleLock_ = 0;
     // Lanes, one a thread, kept until the ring goes.
@@ -166,6 +180,7 @@ template <class Take, class Done> uint64_t Ring::move(Take take, Done done)
     // A flight recorder's writers take the oldest full chunks: none is
     // taken while its records are handed.
     const bool flight = mode_ == QEL_MODE_FLIGHT;
+    __atomic_fetch_add(&passes_, 1, __ATOMIC_RELEASE);
     lock_pool();
     const std::vector<uint32_t> order = inUse_;
     if (!flight)

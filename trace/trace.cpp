@@ -73,6 +73,7 @@ struct QelTrace {
     std::unique_ptr<StreamFile> shown;
     std::vector<char> moving;
     bool streamFailed = false;
+    bool abandonedSaid = false; // lossless writers gone on without the mover: said
     volatile LONG moveLock = 0;
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
@@ -196,6 +197,32 @@ void show_locked(QelTrace &trace, std::string &out)
                          why);
 }
 
+Event message_event(const char *who, const std::string &text)
+{
+    Event event = {};
+    event.event = "message";
+    event.name = who;
+    event.args.push_back({"text", string_value(text), false});
+    return event;
+}
+
+// Once, when lossless writers went on without the tracer's thread: why.
+void say_abandoned(QelTrace &trace, std::string &out)
+{
+    const uint32_t why = trace.ring.abandoned();
+    if (why == Ring::kNotAbandoned || trace.abandonedSaid)
+        return;
+    trace.abandonedSaid = true;
+    const std::string state =
+        why == Ring::kMoverDied
+            ? "has died"
+            : "has made no progress for " + std::to_string(Ring::kStuckMs / 1000) + " s";
+    out += trace.reader.line(message_event(
+        trace.who.c_str(), "the tracer's thread " + state +
+                               ": writers whose lanes are full go on, their records counted "
+                               "as lost"));
+}
+
 // Moves and shows every record written so far and writes what it
 // completes; with `started`, also every call not yet ended. Then `event`,
 // and `owner`, lines of the owner's. The reader's lock is held.
@@ -224,6 +251,7 @@ void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
     trace.ring.each_lane([&](uint32_t lane, uint32_t thread, uint32_t module, uint32_t lost) {
         trace.reader.lost(lane, thread, module, lost, out);
     });
+    say_abandoned(trace, out);
     trace.reader.write_held(out, started);
     if (event != nullptr)
         out += trace.reader.line(*event);
@@ -444,6 +472,8 @@ QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)
                        reinterpret_cast<LPCSTR>(&qeltrace_start), &self);
     if (!trace->flight) {
         trace->mover = CreateThread(nullptr, 0, move_continually, trace.get(), 0, nullptr);
+        if (trace->mover != nullptr)
+            trace->ring.watch_mover(trace->mover);
         trace->reading = CreateThread(nullptr, 0, show_continually, trace.get(), 0, nullptr);
     }
     stop_each_at_exit();
@@ -703,11 +733,7 @@ void qeltrace_write_line(QelTrace *trace, const char *line)
 
 void qeltrace_message(QelTrace *trace, const char *who, const char *text)
 {
-    Event event = {};
-    event.event = "message";
-    event.name = who;
-    event.args.push_back({"text", string_value(text), false});
-    write_event(trace, event);
+    write_event(trace, message_event(who, text));
 }
 
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
