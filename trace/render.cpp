@@ -220,6 +220,7 @@ std::string json_string(const std::string &text)
 std::string render_text(const Event &event, bool time)
 {
     std::string line;
+    line.reserve(160); // the usual line, in one allocation
     if (time && event.timed)
         line = seconds(event.ts) + " ";
     if (event.origin) {

@@ -39,6 +39,7 @@ struct alignas(64) Lane {
     uint32_t lostWritten = 0; // as far as a LOST record says
     uint32_t caller = 1;      // the last caller seen, and its module's row
     uint32_t module = QEL_RECORD_MODULES;
+    uint32_t blockWords = KCALL_HEADER_SIZE / 4; // of the last block it kept
 };
 
 class Ring {

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+
 #include "trace/clock.h"
 #include "trace/entries.h"
 #include "trace/hot.h"
@@ -62,21 +64,29 @@ QEL_HOT QelRecord *begin_record(Ring *ring, Lane *lane, uint32_t most, uint32_t 
 
 // The block's words as far as its size says, the header alone for a size
 // no block has or a block that cannot be read past it; marked when not even
-// the header can be read. The record's size.
-QEL_HOT uint32_t copy_block(QelRecord *record, const void *block)
+// the header can be read. The record's size. A thread's calls mostly pass
+// blocks of one size: as many words as the lane's last block had are read
+// with the header in one copy, as far as the header's page goes (a page
+// is readable whole or not at all), and only a larger block takes a
+// second copy.
+QEL_HOT uint32_t copy_block(QelRecord *record, const void *block, Lane &lane)
 {
     constexpr uint32_t kHeaderWords = KCALL_HEADER_SIZE / 4;
+    constexpr uint32_t kPage = 4096;
     uint32_t *words = qel_record_words(record);
-    if (!read_words(words, block, kHeaderWords)) {
+    const uint32_t *from = static_cast<const uint32_t *>(block);
+    const uint32_t onPage = (kPage - word_of(block) % kPage) / 4;
+    const uint32_t read = std::max(kHeaderWords, std::min(lane.blockWords, onPage));
+    if (!read_words(words, from, read)) {
         record->flags = QEL_BLOCK_UNREADABLE;
         record->count = 1;
         words[0] = word_of(block);
         return qel_record_size(1, 0);
     }
     uint32_t count = qel_block_size(words[1]) / 4;
-    if (!read_words(words + kHeaderWords, static_cast<const uint32_t *>(block) + kHeaderWords,
-                    count - kHeaderWords))
+    if (count > read && !read_words(words + read, from + read, count - read))
         count = kHeaderWords;
+    lane.blockWords = count;
     record->count = static_cast<uint8_t>(count);
     return qel_record_size(count, 0);
 }
@@ -91,7 +101,7 @@ QEL_HOT uint32_t kcall_start(Ring *ring, Lane *lane, const void *caller, const v
     if (record == nullptr)
         return ~0u;
     const uint32_t number = record->number;
-    ring->commit(*lane, copy_block(record, block));
+    ring->commit(*lane, copy_block(record, block, *lane));
     return number;
 }
 
@@ -104,7 +114,7 @@ QEL_HOT void kcall_end(Ring *ring, Lane *lane, const void *caller, uint32_t star
     if (record == nullptr)
         return;
     record->start = start;
-    ring->commit(*lane, copy_block(record, block));
+    ring->commit(*lane, copy_block(record, block, *lane));
 }
 
 } // namespace qeltrace
