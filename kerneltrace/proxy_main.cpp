@@ -9,6 +9,7 @@
 #include "kerneltrace/pass_through_frames.h"
 #include "kerneltrace/real_kernel.h"
 #include "kerneltrace/trace_output.h"
+#include "trace/system_error.h"
 
 using namespace kerneltrace;
 
@@ -18,7 +19,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_ATTACH:
         open_trace_output();
         if (!open_pass_through_frames()) {
-            write_trace_message("cannot set up per-thread state (error %lu)", GetLastError());
+            write_trace_message("cannot set up per-thread state: %s",
+                                qeltrace::system_error(GetLastError()).c_str());
             close_trace_output(false);
             return FALSE;
         }

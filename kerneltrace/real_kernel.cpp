@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "kerneltrace/trace_output.h"
+#include "trace/system_error.h"
 
 // The proxy's own exports of the traced entries (traced_entries.cpp,
 // pass_through.S); each is exported only when the real library has it. Only
@@ -68,8 +69,8 @@ bool load_real_kernel(HMODULE proxy)
     // when the host loads the kernel library itself.
     g_realLibrary = LoadLibraryA(path);
     if (g_realLibrary == nullptr) {
-        write_trace_message("cannot load the real kernel library %s (error %lu)", path,
-                            GetLastError());
+        write_trace_message("cannot load the real kernel library %s: %s", path,
+                            qeltrace::system_error(GetLastError()).c_str());
         return false;
     }
 

@@ -10,7 +10,7 @@
 #define KERNELTRACE_TRACE_OUTPUT_H
 
 #include "trace/trace.h"
-#include "trace/writer.h"
+#include "trace/record_writer.h"
 
 namespace kerneltrace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "trace/entries.h"
+#include "trace/system_error.h"
 #include "trace/trace.h"
 
 namespace qeltrace {
@@ -156,7 +157,7 @@ bool read_text(const char *path, std::string &text, std::string &why)
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        why = "cannot be read (error " + std::to_string(GetLastError()) + ")";
+        why = system_error(GetLastError());
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info = {};

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <new>
 
+#include "trace/system_error.h"
+
 namespace qeltrace {
 
 namespace {
@@ -18,7 +20,7 @@ constexpr uint64_t kMostBytes = 256u << 20; // of a ring, whatever the settings
 
 std::string error_text(const char *what)
 {
-    return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+    return std::string(what) + ": " + system_error(GetLastError());
 }
 
 // Each module row's name ends within the row.

@@ -1,6 +1,6 @@
 #include "trace/sink.h"
 
-#include <stdio.h>
+#include "trace/system_error.h"
 
 namespace qeltrace {
 
@@ -16,15 +16,12 @@ void Sink::write(const std::string &lines)
         DWORD written = 0;
         const DWORD size = static_cast<DWORD>(lines.size() - done);
         if (!WriteFile(out_, lines.data() + done, size, &written, nullptr) || written == 0) {
-            const DWORD error = GetLastError();
             failed_ = true;
-            char message[160];
-            const int length =
-                snprintf(message, sizeof message, "%s: cannot write the trace (error %lu)\n",
-                         who_.c_str(), error);
+            const std::string message =
+                who_ + ": cannot write the trace: " + system_error(GetLastError()) + "\n";
             DWORD ignored;
-            WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, static_cast<DWORD>(length), &ignored,
-                      nullptr);
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(),
+                      static_cast<DWORD>(message.size()), &ignored, nullptr);
             return;
         }
         done += written;

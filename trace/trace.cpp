@@ -20,7 +20,8 @@
 #include "trace/stream.h"
 #include "trace/safe_read.h"
 #include "trace/sink.h"
-#include "trace/writer.h"
+#include "trace/record_writer.h"
+#include "trace/system_error.h"
 
 using namespace qeltrace;
 
@@ -145,8 +146,8 @@ uint64_t move_locked(QelTrace &trace)
         if (write_at(trace.streamFile, h.stream_end, buffer))
             __atomic_store_n(&h.stream_end, h.stream_end + buffer.size(), __ATOMIC_RELEASE);
         else if (!trace.streamFailed)
-            fprintf(stderr, "%s: cannot write the trace's records (error %lu)\n", trace.who.c_str(),
-                    GetLastError());
+            fprintf(stderr, "%s: cannot write the trace's records: %s\n", trace.who.c_str(),
+                    system_error(GetLastError()).c_str());
         trace.streamFailed = trace.streamFailed || h.stream_end == 0;
         buffer.clear();
     };
@@ -458,8 +459,8 @@ QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)
         return nullptr;
     }
     if (!trace->flight && !open_stream(*trace)) {
-        fprintf(stderr, "%s: cannot trace: cannot make the records' stream (error %lu)\n", who,
-                GetLastError());
+        fprintf(stderr, "%s: cannot trace: cannot make the records' stream: %s\n", who,
+                system_error(GetLastError()).c_str());
         return nullptr;
     }
     trace->ring.header().start_ticks = trace->clock.ticks;
@@ -647,16 +648,6 @@ void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uin
     trace->ring.commit(*lane, qel_record_size(1, 0));
 }
 
-int32_t qeltrace_format_named(const char *name)
-{
-    static const char *const kNames[] = {"text", "json", "tef", "html",
-                                         "stable"}; // by QelTraceFormat
-    for (int32_t format = 0; format < 5; ++format)
-        if (strcmp(kNames[format], name) == 0)
-            return format;
-    return -1;
-}
-
 int32_t qeltrace_mode_named(const char *name)
 {
     static const char *const kNames[] = {"lossless", "discard", "flight"}; // by QelRecordMode
@@ -664,11 +655,6 @@ int32_t qeltrace_mode_named(const char *name)
         if (strcmp(kNames[mode], name) == 0)
             return mode;
     return -1;
-}
-
-int qeltrace_format_json(uint32_t format)
-{
-    return format != QEL_TRACE_TEXT && format != QEL_TRACE_STABLE;
 }
 
 int32_t qeltrace_entry_index(const char *name)
@@ -786,7 +772,8 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     if (damaged > 10)
         fprintf(stderr, "%s: %u more damaged; left out\n", path, damaged - 10);
     if (!readable)
-        fprintf(stderr, "%s: cannot read the stream (error %lu)\n", path, GetLastError());
-    return sink.failed() || damaged != 0 || !readable ? -1 : 0;
+        fprintf(stderr, "%s: cannot read the stream: %s\n", path,
+                system_error(GetLastError()).c_str());
+    return sink.failed() ? -2 : damaged != 0 || !readable ? -1 : 0;
 }
 }

@@ -227,6 +227,9 @@ int answer_call(const StandinCall &call, StandinReply &reply)
     }
     if (!g_runs[own].named.count(name.name))
         uncovered(origin, call);
+    // Served under the services' own lock: a call stuck in the runtime
+    // leaves the checks free to say where it is.
+    hold.unlock();
     return serve(call, origin, reply.value) ? 1 : 0;
 }
 

@@ -38,11 +38,11 @@
 #include "standin/host/script.h"
 #include "standin/host/services.h"
 #include "standin/host/sweep.h"
-#include "standin/host/system_error.h"
 #include "standin/host/thread_starts.h"
 #include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
 #include "trace/catalog.h"
+#include "trace/system_error.h"
 #include "trace/trace.h"
 
 using qelhost::kAllZero;
@@ -73,7 +73,7 @@ bool read_number(const std::string &text, uint32_t low, uint32_t high, uint32_t 
 
 int usage_fault(const std::string &message)
 {
-    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::kUsage);
+    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::usage().c_str());
     return kUsageFault;
 }
 
@@ -224,7 +224,7 @@ FILE *open_output(const std::string &path)
     FILE *out = fopen(qelhost::file_path(path).c_str(), "wb");
     if (out == nullptr)
         fprintf(stderr, "qelhost: cannot write the trace to %s: %s\n", path.c_str(),
-                qelhost::system_error(GetLastError()).c_str());
+                qeltrace::system_error(GetLastError()).c_str());
     return out;
 }
 
@@ -247,7 +247,7 @@ int main(int argc, char **argv)
         return kAllZero;
     }
     if (options.version) {
-        printf("qelhost %s\n", QELHOST_VERSION);
+        printf("qelhost %s\n", qeltrace_version());
         return kAllZero;
     }
     char why[256];
@@ -259,11 +259,11 @@ int main(int argc, char **argv)
     }
     if (!options.layout.empty())
         return show_layout(options.layout);
-    if (!options.decode.empty())
-        return qeltrace_decode(options.decode.c_str(), stdout, options.traceFormat, options.time) ==
-                       0
-                   ? kAllZero
-                   : kUsageFault;
+    if (!options.decode.empty()) {
+        const int decoded =
+            qeltrace_decode(options.decode.c_str(), stdout, options.traceFormat, options.time);
+        return decoded == 0 ? kAllZero : decoded == -2 ? kLoadFault : kUsageFault;
+    }
     const int32_t traceMode =
         options.traceMode.empty() ? 0 : qeltrace_mode_named(options.traceMode.c_str());
     if (traceMode < 0)
@@ -330,7 +330,7 @@ int main(int argc, char **argv)
 
     if (timeout != 0 && !qelhost::start_timeout(timeout)) {
         fprintf(stderr, "qelhost: cannot start the timeout's thread: %s\n",
-                qelhost::system_error(GetLastError()).c_str());
+                qeltrace::system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     // The stand-in common libraries, where the module looks for them by name.
@@ -362,7 +362,7 @@ int main(int argc, char **argv)
 
     if (!qelhost::run_together(tasks)) {
         fprintf(stderr, "qelhost: cannot start the task threads: %s\n",
-                qelhost::system_error(GetLastError()).c_str());
+                qeltrace::system_error(GetLastError()).c_str());
         return qelhost::run_not_made(kLoadFault);
     }
     const bool leaksFail = options.leaks == "fail";

@@ -8,7 +8,7 @@
 
 #include "standin/host/export_table.h"
 #include "standin/host/files.h"
-#include "standin/host/system_error.h"
+#include "trace/system_error.h"
 
 namespace qelhost {
 
@@ -112,7 +112,7 @@ std::string why_not_loaded(const std::string &path, DWORD error)
         if (!missing.empty())
             return "it needs " + shown(missing) + ", which cannot be found";
     }
-    return system_error(error);
+    return qeltrace::system_error(error);
 }
 
 } // namespace qelhost

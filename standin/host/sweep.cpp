@@ -14,6 +14,7 @@
 #include "standin/host/script.h"
 #include "trace/json.h"
 #include "trace/names.h"
+#include "trace/system_error.h"
 
 namespace qelhost {
 
@@ -398,8 +399,8 @@ int sweep(const Options &options)
         return kUsageFault;
     FILE *out = options.output.empty() ? stdout : fopen(file_path(options.output).c_str(), "wb");
     if (out == nullptr) {
-        fprintf(stderr, "qelhost: cannot write the table to %s (error %lu)\n",
-                options.output.c_str(), GetLastError());
+        fprintf(stderr, "qelhost: cannot write the table to %s: %s\n", options.output.c_str(),
+                qeltrace::system_error(GetLastError()).c_str());
         return kUsageFault;
     }
     const std::vector<std::string> words = run_words(options);
@@ -410,7 +411,8 @@ int sweep(const Options &options)
     runs[0].trace = temp_trace(0);
     std::vector<MadeCall> made;
     if (!start(runs[0], words, true)) {
-        fprintf(stderr, "qelhost: cannot start the host's run (error %lu)\n", GetLastError());
+        fprintf(stderr, "qelhost: cannot start the host's run: %s\n",
+                qeltrace::system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     runs[0].hung = WaitForSingleObject(runs[0].process, limit) != WAIT_OBJECT_0;
@@ -436,7 +438,8 @@ int sweep(const Options &options)
             runs.push_back(run);
         }
     if (!run_all(runs, words, limit)) {
-        fprintf(stderr, "qelhost: cannot start a run of the sweep (error %lu)\n", GetLastError());
+        fprintf(stderr, "qelhost: cannot start a run of the sweep: %s\n",
+                qeltrace::system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     write_table(out, options, runs);

@@ -121,7 +121,7 @@ TEST(DamagedDll, EachFaultIsNamedAndNothingRuns)
              ") and zero fill (862597071 bytes) are larger than "
              "the module"},
         {"relocation_block_of_size_0", [](PeFile &f) { f.set(relocation_field(f, 4), 0); },
-         "its relocation block at RVA 0x"},
+         "its relocation block at RVA " + relocations + " has the size 0 (8 or more, even, "},
         {"relocation_of_an_unknown_type",
          [](PeFile &f) { f.set(relocation_field(f, 8), 0xA000, 2); },
          "its relocation block at RVA " + relocations +

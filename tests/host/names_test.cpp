@@ -132,7 +132,7 @@ TEST(NamesFiles, DevicesFoldersAndMissingFilesAreRefused)
         {"/dev/zero", "not a file (a device or a folder)"},
         {"NUL", "not a file (a device or a folder)"},
         {folder, "not a file (a device or a folder)"},
-        {missing, "cannot be read (error 2)"},
+        {missing, "file not found (error 2)"},
     };
     for (const auto &c : cases) {
         const HostRun run = layout_with(c.first);
@@ -242,6 +242,18 @@ TEST(TeamNames, AScriptOfTheTeamsNamesChecksTheTask)
         run_host({"--strict", "--names", names.path(), task("mytask_a.dll")}, &script);
     EXPECT_EQ(run.status, 0u) << run.err << run.out;
     EXPECT_THAT(run.out, testing::HasSubstr("] receive(mailbox={17, 34, 51}, timeout=100, "));
+}
+
+// A code's name answers a call with its number: the task sees 476 and
+// returns it.
+TEST(TeamNames, ACodesNameAnswersWithItsNumber)
+{
+    const TempFile names(std::string(kTeamNames) + "code 476 timed_out\n");
+    const std::string script = "answer 2 0 @20 0x11 0x22 0x33\nanswer receive timed_out\n";
+    const HostRun run = run_host({"--names", names.path(), task("mytask_a.dll")}, &script);
+    EXPECT_EQ(run.status, 3u) << run.err << run.out;
+    EXPECT_THAT(run.out, testing::HasSubstr(") = 476 (timed_out) -> "));
+    EXPECT_THAT(run.out, testing::HasSubstr("] _QELMivoMytaskMain@0 returned 476\n"));
 }
 
 // A failing check says what the task did in the names its trace uses.

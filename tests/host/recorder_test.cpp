@@ -13,6 +13,7 @@
 #include "kcall/kcall.h"
 #include "standin/recorder/recorder.h"
 #include "tests/host/run_host.h"
+#include "tests/support/trace_file.h"
 
 namespace {
 
@@ -64,28 +65,6 @@ TEST(RecorderRefuses, NullNamesAndWords)
     standin_clear();
 }
 
-// The trace written while `write` runs, as text.
-template <class Write> std::string traced(Write write)
-{
-    char path[MAX_PATH], folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    GetTempFileNameA(folder, "trc", 0, path);
-    FILE *out = fopen(path, "w+b");
-    if (out == nullptr)
-        return "cannot write " + std::string(path);
-    standin_trace_to(out, 0);
-    write();
-    standin_trace_to(nullptr, 0);
-    fseek(out, 0, SEEK_SET);
-    std::string trace;
-    char chunk[512];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, out)) > 0;)
-        trace.append(chunk, got);
-    fclose(out);
-    DeleteFileA(path);
-    return trace;
-}
-
 TEST(RecorderAnswers, UnusedOnesAreListedInTheOrderGiven)
 {
     standin_clear();
@@ -94,7 +73,7 @@ TEST(RecorderAnswers, UnusedOnesAreListedInTheOrderGiven)
     standin_queue_answer(4, 0, nullptr, 0);
     standin_answer(8, 1, 12, &word, 1);
     standin_answer(9, 2, 0, nullptr, 0);
-    const std::string trace = traced([] { standin_trace_unused_answers(); });
+    const std::string trace = qeltest::traced(0, [] { standin_trace_unused_answers(); });
     EXPECT_EQ(trace, "unused: answer 9 0\nunused: answer \"any\" 4\nunused: answer 8 1 @12 1\n"
                      "unused: answer 9 2\n");
     standin_clear();
@@ -103,7 +82,7 @@ TEST(RecorderAnswers, UnusedOnesAreListedInTheOrderGiven)
 // The trace of what the interface is handed: each refusal said as it is.
 TEST(RecorderRefuses, BlocksTracedWithTheReasonTheyAreShownRaw)
 {
-    const std::string trace = traced([] {
+    const std::string trace = qeltest::traced(0, [] {
         const uint32_t block[9] = {7, 36, 16, 1, 2, 3, 4, 5, 6};
         const void *caller = reinterpret_cast<const void *>(&standin_trace_to);
         standin_trace_kcall(caller, block, block, 0);

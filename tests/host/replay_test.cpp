@@ -407,6 +407,27 @@ TEST(ReplayRoundTrip, ServicesTheHostCarriesOutServeTheReplay)
     }
 }
 
+// A run that grows its memory and then fails fails alike replayed: the
+// replay's realloc is the host's own, its block the task's to fill and free.
+TEST(ReplayRoundTrip, ARunThatReallocsThenFailsFailsAlikeReplayed)
+{
+    const std::vector<std::string> task_args = {"--export", "_QELMivoReallocFailsMain@0",
+                                                task("services.dll")};
+    const std::string trace = trace_file("");
+    std::vector<std::string> args = {"--json", "-o", trace};
+    args.insert(args.end(), task_args.begin(), task_args.end());
+    const HostRun recorded = run_host(args);
+    EXPECT_EQ(recorded.status, 3u) << recorded.err;
+    args = {"--strict", "--leaks=fail", "--replay", trace};
+    args.insert(args.end(), task_args.begin(), task_args.end());
+    const HostRun replayed = run_host(args);
+    DeleteFileA(trace.c_str());
+    EXPECT_EQ(replayed.status, 3u) << replayed.err << replayed.out;
+    EXPECT_THAT(replayed.out, HasSubstr("] internal_realloc(block=0x"));
+    EXPECT_THAT(replayed.out, HasSubstr("] _QELMivoReallocFailsMain@0 returned 9\n"));
+    EXPECT_EQ(replayed.err.find("fault"), std::string::npos) << replayed.err;
+}
+
 TEST(ReplayRoundTrip, TheTaskAsRecordedPassesAndAChangedOneFailsWhereItDeparts)
 {
     const std::string trace = record_through_the_proxy();

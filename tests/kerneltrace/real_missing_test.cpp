@@ -44,7 +44,7 @@ TEST(TracedRealMissing, TheProxyDoesNotLoadAndSaysWhichPathItTried)
         EXPECT_THAT(lines,
                     ElementsAre("{\"event\":\"message\",\"name\":\"libqelorkid.dll\",\"args\":"
                                 "{\"text\":\"cannot load the real kernel library " +
-                                tried + " (error 126)\"}}"));
+                                tried + ": module not found (error 126)\"}}"));
     }
     // As without a kernel library: the call is not delivered.
     EXPECT_EQ(kcall_5(g_selfId), 5);

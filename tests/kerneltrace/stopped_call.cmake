@@ -2,7 +2,8 @@
 # the trace shows of the call it stopped in: the trace file itself (MODE
 # hang: the process exited normally), or what qelhost --decode reads from
 # the records file the killed process left (MODE fault), as text or in
-# FORMAT (QEL_TRACE_FORMAT, qelhost --format) when it is given.
+# FORMAT (QEL_TRACE_FORMAT, qelhost --format) when it is given; decoded to
+# a full disk, the host says so and ends with status 1.
 #   cmake -DRUN=<wine runner> -DPROGRAM=<stop_in_call.exe> -DHOST=<qelhost.exe>
 #         -DPROXY=<proxy dll> -DMODE=hang|fault -DTRACE=<file> -DEXPECT=<regex>
 #         [-DFORMAT=json|tef|html] -P stopped_call.cmake
@@ -27,6 +28,12 @@ else()
     OUTPUT_VARIABLE shown ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "qelhost --decode failed (${rc}):\n${shown}${err}")
+  endif()
+  # Decoded where nothing can be written: said, and status 1.
+  execute_process(COMMAND ${RUN} ${HOST} --decode ${TRACE}.records --format=${FORMAT}
+    OUTPUT_FILE /dev/full ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "qelhost: cannot write the trace: disk full \\(error 112\\)\n")
+    message(FATAL_ERROR "qelhost --decode to a full disk ended with ${rc}:\n${err}")
   endif()
 endif()
 if(NOT shown MATCHES "${EXPECT}")

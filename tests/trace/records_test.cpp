@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <fstream>
 #include <random>
@@ -49,13 +50,14 @@ void write_bytes(const std::string &path, const std::string &bytes)
 
 // A records file of the calls of each kind, in a small ring: blocks decoded
 // and raw, the largest and one that cannot be read, strings whole, cut and
-// unreadable, and a call never ended. Its bytes, taken while it runs.
-std::string made_records()
+// unreadable, and a call never ended, texts cut at `textLimit` bytes. Its
+// bytes, taken while it runs.
+std::string made_records(uint32_t textLimit = 16)
 {
     const std::string path = temp_path("qelrec-made-");
     QelTraceSettings settings = {};
     settings.capacity = 256;
-    settings.text_limit = 16;
+    settings.text_limit = textLimit;
     settings.records = path.c_str();
     settings.who = "records_test";
     FILE *out = tmpfile();
@@ -206,6 +208,41 @@ TEST(RecordsFile, AnyDamagedOrCutFileIsDecodedOrRefusedNeverACrash)
         const Decoded decoded = decode(bytes, round % 2 ? QEL_TRACE_JSON : QEL_TRACE_TEF);
         EXPECT_TRUE(decoded.result == 0 || decoded.result == -1);
         EXPECT_LT(decoded.out.size(), made.size()) << "more shown than the file holds";
+    }
+}
+
+// A text one byte past the limit, in the room a text at the limit takes
+// (15 and 16 bytes take 16), is named, not shown.
+TEST(RecordsFile, ATextOneBytePastTheLimitIsNamed)
+{
+    std::string bytes = made_records(15);
+    const Slots slots(bytes);
+    size_t cut = 0;
+    for (size_t at : slots.held)
+        if (reinterpret_cast<const QelRecord *>(&bytes[at])->text_state == QEL_TEXT_CUT)
+            cut = at;
+    ASSERT_NE(cut, 0u);
+    const Decoded whole = decode(bytes, QEL_TRACE_TEXT);
+    EXPECT_EQ(whole.result, 0);
+    EXPECT_THAT(whole.out, testing::HasSubstr("\"a string longer\"..."));
+    set_field(bytes, cut + offsetof(QelRecord, text_length), 2, 16);
+    const Decoded past = decode(bytes, QEL_TRACE_TEXT);
+    EXPECT_EQ(past.result, -1);
+    EXPECT_THAT(past.out, testing::Not(testing::HasSubstr("\"a string longer")));
+}
+
+// A module's name that does not end within its row, the first or any
+// other: the file is no trace's records.
+TEST(RecordsFile, AModuleNameWithoutItsEndIsRefused)
+{
+    const std::string made = made_records();
+    const uint32_t count = reinterpret_cast<const QelRecordHeader *>(made.data())->module_count;
+    ASSERT_GE(count, 1u);
+    for (uint32_t row : {0u, count - 1}) {
+        std::string bytes = made;
+        QelModuleRow &module = reinterpret_cast<QelRecordHeader *>(&bytes[0])->modules[row];
+        memset(module.name, 'm', sizeof module.name);
+        EXPECT_EQ(decode(bytes, QEL_TRACE_TEXT).result, -1) << "row " << row;
     }
 }
 

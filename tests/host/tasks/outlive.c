@@ -1,15 +1,20 @@
-/* Tasks that misbehave in time or in output: one whose threads go on
- * making kernel calls after it has returned, one that never returns, and
- * two that print to standard output, a few lines or a lot. */
+/* Tasks that misbehave in time or in output: two whose threads run on
+ * after they have returned, one making kernel calls and one idle; two that
+ * never return, one of them stuck in a call, and one that takes its time;
+ * and two that print to standard output, a few lines or a lot. */
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include <hostbind/hostbind.h>
 #include <kcall/kcall.h>
 
 int32_t __stdcall QELMivoLingerMain(void);
+int32_t __stdcall QELMivoThreadsLeftMain(void);
 int32_t __stdcall QELMivoHangMain(void);
+int32_t __stdcall QELMivoStuckMain(void);
+int32_t __stdcall QELMivoSlowMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
 int32_t __stdcall QELMivoFloodMain(void);
 
@@ -25,16 +30,35 @@ static DWORD WINAPI call_on(LPVOID unused)
     return 0;
 }
 
-int32_t __stdcall QELMivoLingerMain(void)
+static DWORD WINAPI sleep_on(LPVOID unused)
 {
-    for (int i = 0; i < 4; ++i) {
-        HANDLE thread = CreateThread(NULL, 0, call_on, NULL, 0, NULL);
+    (void)unused;
+    Sleep(INFINITE);
+    return 0;
+}
+
+/* Starts `count` threads running `routine`: 0, or 1 when one cannot start. */
+static int32_t start_threads(int count, LPTHREAD_START_ROUTINE routine)
+{
+    for (int i = 0; i < count; ++i) {
+        HANDLE thread = CreateThread(NULL, 0, routine, NULL, 0, NULL);
         if (thread == NULL)
             return 1;
         CloseHandle(thread);
     }
-    Sleep(50);
     return 0;
+}
+
+int32_t __stdcall QELMivoLingerMain(void)
+{
+    const int32_t failed = start_threads(4, call_on);
+    Sleep(50);
+    return failed;
+}
+
+int32_t __stdcall QELMivoThreadsLeftMain(void)
+{
+    return start_threads(16, sleep_on);
 }
 
 int32_t __stdcall QELMivoHangMain(void)
@@ -43,6 +67,29 @@ int32_t __stdcall QELMivoHangMain(void)
     for (;;)
         Sleep(10);
     return 0;
+}
+
+/* An access violation stops the thread that met it for good. */
+static LONG CALLBACK stop_for_good(EXCEPTION_POINTERS *exception)
+{
+    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
+        for (;;)
+            Sleep(INFINITE);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+/* Stuck inside a call: the runtime reads its time where no memory is. */
+int32_t __stdcall QELMivoStuckMain(void)
+{
+    AddVectoredExceptionHandler(1, stop_for_good);
+    return forward_localtime((const int32_t *)16) == 0 ? 1 : 0;
+}
+
+/* Returns after half a second. */
+int32_t __stdcall QELMivoSlowMain(void)
+{
+    Sleep(500);
+    return kcall_45(6);
 }
 
 int32_t __stdcall QELMivoPrintMain(void)

@@ -17,6 +17,7 @@ int32_t __stdcall QELMivoExitProcessMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
 int32_t __stdcall QELMivoBadTextMain(void);
 int32_t __stdcall QELMivoReallocMain(void);
+int32_t __stdcall QELMivoReallocFailsMain(void);
 
 /* Two blocks kept: 100 and 28 bytes. */
 int32_t __stdcall QELMivoLeakMain(void)
@@ -113,4 +114,18 @@ int32_t __stdcall QELMivoReallocMain(void)
     if (block == NULL || block[15] != 'r')
         return 2;
     return forward_realloc(block, 0) == NULL ? 0 : 3;
+}
+
+/* Grows a block, fills it, frees it, and fails: returns 9. */
+int32_t __stdcall QELMivoReallocFailsMain(void)
+{
+    char *block = forward_malloc(16);
+    if (block == NULL)
+        return 1;
+    block = forward_realloc(block, 4096);
+    if (block == NULL)
+        return 2;
+    memset(block, 'r', 4096);
+    forward_free(block);
+    return 9;
 }

@@ -1,8 +1,8 @@
-#include "standin/host/system_error.h"
+#include "trace/system_error.h"
 
 #include <ctype.h>
 
-namespace qelhost {
+namespace qeltrace {
 
 std::string system_error(DWORD code)
 {
@@ -24,4 +24,4 @@ std::string system_error(DWORD code)
     return words + " (" + number + ")";
 }
 
-} // namespace qelhost
+} // namespace qeltrace
