@@ -6,11 +6,11 @@
 #ifndef TRACE_RECORD_WRITER_H
 #define TRACE_RECORD_WRITER_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <algorithm>
-
-#include "trace/private.h"
 
 #include "trace/clock.h"
 #include "trace/entries.h"
