@@ -183,9 +183,35 @@ void add_text_items(std::string &out, const std::vector<Item> &items, bool marks
     }
 }
 
-// A call by its name and arguments, or a block shown raw by its name, mark
-// and words.
-void add_call(std::string &out, const Event &event, const std::vector<std::string> *notes)
+std::string text_items(const std::vector<Item> &items, bool marks)
+{
+    std::string out;
+    add_text_items(out, items, marks);
+    return out;
+}
+
+// The origin as a text line begins, "[MODULE THREAD] ", and as JSON
+// members, ',"thread":..,"module":..'; nothing without one.
+void add_origin_text(std::string &out, const QelOrigin *origin)
+{
+    if (!origin)
+        return;
+    out += '[';
+    out += origin->module;
+    out += ' ';
+    out += std::to_string(origin->thread);
+    out += "] ";
+}
+
+std::string origin_json(const QelOrigin *origin)
+{
+    return origin ? ",\"thread\":" + std::to_string(origin->thread) +
+                        ",\"module\":" + json_string(origin->module)
+                  : "";
+}
+
+// A call's name and arguments, or, shown raw, its name, mark and words.
+void add_call_text(std::string &out, const Event &event, const std::vector<std::string> *notes)
 {
     out += event.name;
     if (event.mark.empty()) {
@@ -201,33 +227,6 @@ void add_call(std::string &out, const Event &event, const std::vector<std::strin
         out += ' ';
         out += text_word(word);
     }
-}
-
-std::string text_items(const std::vector<Item> &items, bool marks)
-{
-    std::string out;
-    add_text_items(out, items, marks);
-    return out;
-}
-
-// The origin as a text line begins, "[MODULE THREAD] ", and as JSON
-// members, ',"thread":..,"module":..'; nothing without one.
-void add_origin(std::string &out, const QelOrigin *origin)
-{
-    if (origin == nullptr)
-        return;
-    out += '[';
-    out += origin->module;
-    out += ' ';
-    out += std::to_string(origin->thread);
-    out += "] ";
-}
-
-std::string origin_json(const QelOrigin *origin)
-{
-    return origin ? ",\"thread\":" + std::to_string(origin->thread) +
-                        ",\"module\":" + json_string(origin->module)
-                  : "";
 }
 
 bool is(const Event &event, const char *kind)
@@ -283,7 +282,7 @@ std::string json_string(const std::string &text)
 std::string call_text(const Event &event, const std::vector<std::string> &notes)
 {
     std::string text;
-    add_call(text, event, &notes);
+    add_call_text(text, event, &notes);
     return text;
 }
 
@@ -295,12 +294,12 @@ std::string args_json(const Event &event)
 std::string render_owner(const QelOrigin *origin, const std::string &event, const std::string &text,
                          const Members &members, bool json)
 {
+    std::string line;
     if (!json) {
-        std::string line;
-        add_origin(line, origin);
+        add_origin_text(line, origin);
         return line + event + ": " + text + "\n";
     }
-    std::string line = "{\"event\":" + json_string(event) + origin_json(origin);
+    line = "{\"event\":" + json_string(event) + origin_json(origin);
     for (const auto &member : members)
         line += "," + json_string(member.first) + ":" + member.second;
     return line + "}\n";
@@ -312,7 +311,7 @@ std::string render_text(const Event &event, bool time)
     line.reserve(160); // the usual line, in one allocation
     if (time && event.timed)
         line = seconds(event.ts) + " ";
-    add_origin(line, event.origin);
+    add_origin_text(line, event.origin);
     if (is(event, "unused")) {
         // As the script line that gave it.
         line += "unused: " + event.name;
@@ -336,10 +335,10 @@ std::string render_text(const Event &event, bool time)
     } else if (is(event, "result")) {
         line += event.name + " returned " + text_value(event.result);
     } else if (!event.mark.empty()) {
-        add_call(line, event, nullptr);
+        add_call_text(line, event, nullptr);
         line += ended(event) ? " = " + text_value(event.result) : unended(event);
     } else if (!ended(event)) {
-        add_call(line, event, nullptr);
+        add_call_text(line, event, nullptr);
         line += unended(event);
     } else {
         if (event.phase == Event::Resumed) {
@@ -347,7 +346,7 @@ std::string render_text(const Event &event, bool time)
             line += event.name;
             line += " resumed>";
         } else {
-            add_call(line, event, nullptr);
+            add_call_text(line, event, nullptr);
         }
         line += " = ";
         line += text_value(event.result);

@@ -139,6 +139,12 @@ int qeltrace_failed(const QelTrace *trace);
  * start keeps its argument words and the string an argument points to. */
 uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *block);
 void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block);
+/* The kernel's gate, as the tracing proxy calls the real one. */
+typedef int32_t (*QelGate)(void *block);
+/* A kernel call through `gate`, traced: its start, the call and its end in
+ * one function, each record written inline (the proxy's wrapper of the
+ * gate). Returns what the gate returned. */
+int32_t qeltrace_kcall_through(QelTrace *trace, QelGate gate, void *block, const void *caller);
 /* `entry`: the entry's place in the list of traced entries
  * (qeltrace_entry_index). */
 uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
