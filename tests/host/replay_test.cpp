@@ -147,6 +147,19 @@ expect kcall_5 id={0, 0, 0} -> 0
 # kcall_6 never returned: not replayed
 )",
      ":4: kcall_6 never returned: not replayed"},
+    // Two threads of one module in a call at once, the first to start
+    // ending first: each end joins its own thread's start.
+    {"two_threads_in_calls_at_once",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"id":[1,2,3],"x1":100,"r1":"0x010afe54"},"unfinished":true}
+{"event":"kcall","thread":9,"module":"a.dll","call":7,"name":"kcall_7","args":{"id":[1,2,3],"x1":200,"r1":"0x010afe58"},"unfinished":true}
+{"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{},"result":0,"reply":{"r1":42},"copied":["r1"],"resumed":true}
+{"event":"kcall","thread":9,"module":"a.dll","call":7,"name":"kcall_7","args":{},"result":0,"reply":{"r1":43},"copied":["r1"],"resumed":true}
+)",
+     R"(module a.dll
+expect kcall_7 id={1, 2, 3} x1=100 r1=* -> 0 r1=42
+expect kcall_7 id={1, 2, 3} x1=200 r1=* -> 0 r1=43
+)",
+     ""},
     // A text the trace could not read is matched by any value.
     {"unreadable",
      R"({"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"table":"0x00000000","caller":"0x00000010"},"result":0,"unreadable":["caller"]}
