@@ -12,15 +12,28 @@ install(TARGETS qelkerneltrace EXPORT qelbindTargets ARCHIVE DESTINATION lib)
 install(EXPORT qelbindTargets NAMESPACE qelbind:: DESTINATION lib/cmake/qelbind)
 
 # find_package(qelbind) checks the CMake version this project needs, and
-# the version file refuses a target other than 32-bit Windows.
+# the version file refuses a target other than 32-bit Windows, naming the
+# toolchain file to use.
 set(kit ${PROJECT_BINARY_DIR}/kit)
-configure_package_config_file(cmake/qelbindConfig.cmake.in ${kit}/qelbindConfig.cmake
-  INSTALL_DESTINATION lib/cmake/qelbind)
 write_basic_package_version_file(${kit}/qelbindBasicVersion.cmake COMPATIBILITY SameMajorVersion)
+set(QELBIND_MODULE_DIR lib/cmake/qelbind)
+configure_package_config_file(cmake/qelbindConfig.cmake.in ${kit}/install/qelbindConfig.cmake
+  INSTALL_DESTINATION lib/cmake/qelbind PATH_VARS QELBIND_MODULE_DIR)
+set(QELBIND_TOOLCHAIN "\${CMAKE_CURRENT_LIST_DIR}/../../../share/qelbind/cmake/toolchain-mingw-i686.cmake")
+configure_file(cmake/qelbindConfigVersion.cmake.in ${kit}/install/qelbindConfigVersion.cmake @ONLY)
+# The build tree is a package as well, `-Dqelbind_DIR=build/kit` with the
+# source tree's toolchain file: the targets as built here, the functions
+# from the source tree, the stand-ins in build/bin.
+export(EXPORT qelbindTargets NAMESPACE qelbind:: FILE ${kit}/qelbindTargets.cmake)
+set(QELBIND_MODULE_DIR ${PROJECT_SOURCE_DIR}/cmake)
+configure_package_config_file(cmake/qelbindConfig.cmake.in ${kit}/qelbindConfig.cmake
+  INSTALL_DESTINATION kit INSTALL_PREFIX ${PROJECT_BINARY_DIR} PATH_VARS QELBIND_MODULE_DIR)
+set(QELBIND_TOOLCHAIN ${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake)
+configure_file(cmake/qelbindConfigVersion.cmake.in ${kit}/qelbindConfigVersion.cmake @ONLY)
 install(FILES
-  ${kit}/qelbindConfig.cmake
+  ${kit}/install/qelbindConfig.cmake
+  ${kit}/install/qelbindConfigVersion.cmake
   ${kit}/qelbindBasicVersion.cmake
-  cmake/qelbindConfigVersion.cmake
   cmake/QelbindTaskModule.cmake
   cmake/QelbindArguments.cmake
   cmake/QelbindTaskDef.cmake
@@ -43,14 +56,17 @@ install(FILES
 
 include(${CMAKE_CURRENT_LIST_DIR}/QelbindManPages.cmake)
 
-# bash completion of the host's options, from its option table; under the
-# names it is typed by, for bash-completion to find it by the command's.
+# bash completion of the host's options, from its option table and the
+# trace's table of formats; under the names it is typed by, for
+# bash-completion to find it by the command's.
 set(table ${PROJECT_SOURCE_DIR}/standin/host/option_table.inc)
 set(completion ${kit}/completion/qelhost)
 add_custom_command(OUTPUT ${completion}
   COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DOUT=${completion}
           -P ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
-  DEPENDS ${table} ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
+  DEPENDS ${table} ${PROJECT_SOURCE_DIR}/trace/formats.inc
+          ${CMAKE_CURRENT_LIST_DIR}/QelTraceFormats.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
   COMMENT "Making the bash completion of qelhost")
 add_custom_target(qelhost_completion ALL DEPENDS ${completion})
 foreach(command qelhost qelhost.exe wine-run)
@@ -63,10 +79,12 @@ install(FILES ${kit}/qelbind.pc DESTINATION lib/pkgconfig)
 # The toolchain finds the Wine runner at ../tools/ from itself, here as in
 # the source tree.
 install(FILES cmake/toolchain-mingw-i686.cmake cmake/toolchain-clang-mingw-i686.cmake
-  cmake/toolchain-common.cmake DESTINATION share/qelbind/cmake)
+  cmake/toolchain-common.cmake cmake/qelbind_import.cmake DESTINATION share/qelbind/cmake)
 install(PROGRAMS tools/wine-run tools/wine-up tools/wine-down tools/standin-run tools/task-module
   DESTINATION share/qelbind/tools)
 install(FILES tools/wine-env DESTINATION share/qelbind/tools)
+# The JSON trace's lines as a JSON Schema, for tools that read traces.
+install(FILES schema/trace.schema.json DESTINATION share/qelbind/schema)
 install(FILES cmake/task-module.mk DESTINATION share/qelbind/make)
 
 install(PROGRAMS ${QEL_STRIPPED_MODULE} DESTINATION bin/module)
@@ -104,5 +122,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "cmake (>= 3.25), gcc-mingw-w64-i686-posix, g++-mingw-w64-i686-posix, binutils-mingw-w64-i686, wine, wine32, make, pkg-config")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ninja-build, clang, lld, llvm, man-db")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gcovr")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gcovr, python3-jsonschema")
 include(CPack)

@@ -1,9 +1,11 @@
 # bash completion for qelhost, made from the host's option table
-# (standin/host/option_table.inc): cmake -DTABLE=... -DOUT=... -P this file.
-# A valued option whose value name lists choices (json|text|tef|html)
-# completes them; one whose value is a file (FILE, TRACE, PATH, RECORDS),
-# file names; any other value, nothing.
+# (standin/host/option_table.inc) and the trace's table of formats
+# (QelTraceFormats.cmake): cmake -DTABLE=... -DOUT=... -P this file. A valued option whose value name lists choices (report|fail), or is
+# FORMAT, the formats' names, completes them; one whose value is a file
+# (FILE, TRACE, PATH, RECORDS), file names; any other value, nothing.
 file(STRINGS ${TABLE} rows REGEX "^QELHOST_(FLAG|VALUED)\\(")
+include(${CMAKE_CURRENT_LIST_DIR}/QelTraceFormats.cmake)
+list(JOIN QEL_TRACE_FORMATS "|" format_names)
 set(options "")
 set(file_options "")
 set(word_options "")
@@ -19,6 +21,9 @@ foreach(row IN LISTS rows)
   if(kind STREQUAL "VALUED")
     string(REGEX MATCH "^QELHOST_VALUED\\(\"[^\"]+\", [^,]+, \"([^\"]+)\"" match "${row}")
     set(value ${CMAKE_MATCH_1})
+    if(value STREQUAL "FORMAT")
+      set(value ${format_names})
+    endif()
     list(JOIN forms "|" pattern)
     if(value MATCHES "\\|")
       string(REPLACE "|" ";" words "${value}")

@@ -88,9 +88,12 @@ void open_trace_output()
     const std::string format = read_variable("QEL_TRACE_FORMAT");
     const int32_t named = format.empty() ? 0 : qeltrace_format_named(format.c_str());
     g_settings.format = named < 0 ? 0u : static_cast<uint32_t>(named); // unknown: as text
-    if (named < 0)
-        g_early.push_back("QEL_TRACE_FORMAT=" + format +
-                          " is not text, json, tef, html or stable; tracing as text");
+    if (named < 0) {
+        char formats[256];
+        qeltrace_format_list(formats, sizeof formats, ", ", " or ");
+        g_early.push_back("QEL_TRACE_FORMAT=" + format + " is not " + formats +
+                          "; tracing as text");
+    }
 
     const std::string path = read_variable("QEL_TRACE");
     std::string records;

@@ -51,8 +51,9 @@ struct Event {
     std::string mark;          // why a block is shown raw
     std::vector<uint32_t> raw; // the raw block's words
     // A call seen at its start only (still running, or never returned), or
-    // at its end only (its start shown before).
-    enum Phase { Complete, Started, Resumed } phase = Complete;
+    // at its end only (its start shown before); or at its start only while
+    // its thread went on, records lost after it: its end among them.
+    enum Phase { Complete, Started, Resumed, EndLost } phase = Complete;
     bool timed = false;    // seq, ts and (complete calls) dur are set
     uint32_t seq = 0;      // the start's sequence number
     double ts = 0;         // microseconds since the trace's start
@@ -64,6 +65,10 @@ struct Event {
 // `time`: the text form shows the timestamp and the duration.
 std::string render_text(const Event &event, bool time = false);
 std::string render_json(const Event &event);
+// The JSON trace's first line, its metadata: the event "trace", `process`
+// (the trace's writer, or the records file decoded) as its name, and the
+// kit's version.
+std::string json_opening(const std::string &process);
 // A string as the text form shows it and a script reads it: quoted, with
 // \" \\ and every byte outside printable ASCII as \xNN.
 std::string text_string(const std::string &text);

@@ -67,7 +67,7 @@ bool Filter::shows(const Event &event) const
 
 void Summary::add(const Event &event)
 {
-    if (!is_call(event) || event.phase == Event::Started)
+    if (!is_call(event) || event.phase == Event::Started || event.phase == Event::EndLost)
         return;
     Row &row = rows_[event.name];
     ++row.count;

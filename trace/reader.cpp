@@ -4,9 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "trace/clock.h"
 #include "trace/decode.h"
-#include "trace/timeline.h"
 
 namespace qeltrace {
 
@@ -19,13 +20,9 @@ uint64_t key(uint32_t lane, uint32_t number)
 
 } // namespace
 
-Reader::Reader(Ring &ring, uint32_t format, bool time) : ring_(ring), format_(format), time_(time)
+Reader::Reader(Ring &ring, uint32_t format, bool time)
+    : ring_(ring), writer_(make_writer(format, time))
 {
-}
-
-bool Reader::timeline() const
-{
-    return format_ == QEL_TRACE_TEF || format_ == QEL_TRACE_HTML;
 }
 
 double Reader::now() const
@@ -33,68 +30,6 @@ double Reader::now() const
     const QelRecordHeader &h = ring_.header();
     const double rate = h.ticks_per_us > 0 ? h.ticks_per_us : 1;
     return static_cast<double>(static_cast<int64_t>(clock_ticks() - h.start_ticks)) / rate;
-}
-
-std::string Reader::line(const Event &event)
-{
-    if (format_ == QEL_TRACE_STABLE) {
-        stable_.add(event);
-        return "";
-    }
-    if (!timeline())
-        return format_ == QEL_TRACE_JSON ? render_json(event) : render_text(event, time_);
-    if (closed_)
-        return "";
-    if (format_ == QEL_TRACE_HTML)
-        return page_.event(event, now());
-    std::string out;
-    if (event.origin && named_.insert(event.origin->thread).second)
-        out = tef_thread_name(pid_, event.origin->thread, event.origin->module);
-    return out + render_tef(event, pid_, now());
-}
-
-std::string Reader::owner_lines(const std::string &lines)
-{
-    if (format_ == QEL_TRACE_STABLE) {
-        stable_.add_lines(lines);
-        return "";
-    }
-    if (!timeline() || lines.empty())
-        return lines;
-    if (closed_)
-        return "";
-    std::string out;
-    const double at = now();
-    for (size_t start = 0; start < lines.size();) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size();
-        const std::string line = lines.substr(start, end - start);
-        out +=
-            format_ == QEL_TRACE_HTML ? page_.owner_line(line, at) : tef_owner_line(line, pid_, at);
-        start = end + 1;
-    }
-    return out;
-}
-
-std::string Reader::opening(uint32_t pid, const std::string &process)
-{
-    pid_ = pid;
-    named_.clear();
-    closed_ = false;
-    if (format_ == QEL_TRACE_HTML)
-        return page_.opening(process);
-    return format_ == QEL_TRACE_TEF ? tef_opening(pid, process) : "";
-}
-
-std::string Reader::closing()
-{
-    if (format_ == QEL_TRACE_STABLE)
-        return stable_.take();
-    if (!timeline() || closed_)
-        return "";
-    closed_ = true;
-    return format_ == QEL_TRACE_HTML ? page_.closing() : tef_closing();
 }
 
 QelOrigin Reader::origin_of(const Record &record) const
@@ -121,11 +56,25 @@ void Reader::timed(Event &event, const Held &start, const Record *end) const
 
 void Reader::add(const Record &record, std::string &out)
 {
+    // Records missing from the lane's numbering, its counts of lost ones
+    // aside (which the batch's order by time may put first): lost in
+    // discard mode, overwritten by a flight recorder before they were read,
+    // or damaged and left out.
+    if (record.kind != QEL_RECORD_LOST) {
+        uint32_t &next = next_[record.lane];
+        const int32_t ahead = static_cast<int32_t>(record.number - next);
+        if (ahead > 0)
+            ends_lost(record.lane, out);
+        if (ahead >= 0)
+            next = record.number + 1;
+    }
     if (record.kind == QEL_RECORD_START) {
         held_[key(record.lane, record.number)] = Held{record, seq_++};
         return;
     }
     if (record.kind == QEL_RECORD_LOST) {
+        uint32_t &inOrder = lostInOrder_[record.lane];
+        inOrder = std::max(inOrder, record.words[0]);
         lost(record.lane, record.thread, record.module, record.words[0], out);
         return;
     }
@@ -189,13 +138,33 @@ void Reader::write_held(std::string &out, bool all)
             ++held;
             continue;
         }
-        const QelOrigin origin = origin_of(start);
-        Event event = call_event(&origin, start, nullptr);
-        timed(event, held->second, nullptr);
-        write(event, out);
-        shown_[held->first] = std::move(held->second);
+        // At the end, a lane said to have lost records after the last it
+        // kept lost them after this start: its end, or later calls.
+        const uint32_t lane = static_cast<uint32_t>(held->first >> 32);
+        if (all && lostShown_[lane] != lostInOrder_[lane]) {
+            write_start(held->second, Event::EndLost, out);
+        } else {
+            write_start(held->second, Event::Started, out);
+            shown_[held->first] = std::move(held->second);
+        }
         held = held_.erase(held);
     }
+}
+
+void Reader::ends_lost(uint32_t lane, std::string &out)
+{
+    for (auto held = held_.lower_bound(key(lane, 0));
+         held != held_.end() && held->first >> 32 == lane; held = held_.erase(held))
+        write_start(held->second, Event::EndLost, out);
+}
+
+void Reader::write_start(const Held &start, Event::Phase phase, std::string &out)
+{
+    const QelOrigin origin = origin_of(start.record);
+    Event event = call_event(&origin, start.record, nullptr);
+    timed(event, start, nullptr);
+    event.phase = phase;
+    write(event, out);
 }
 
 } // namespace qeltrace

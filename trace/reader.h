@@ -1,23 +1,22 @@
 // Reads a ring's records in order and writes each call as one event: a
 // start is held until its end comes, then both are decoded as one; a start
 // held for a second, or still held when the reading ends, is written as
-// started, and its end later as resumed.
+// started, and its end later as resumed; one whose thread lost records
+// after it, when the loss is known, as one whose end was lost.
 #ifndef TRACE_READER_H
 #define TRACE_READER_H
 
 #include <stdint.h>
 
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "trace/event.h"
 #include "trace/filter.h"
-#include "trace/page_lines.h"
 #include "trace/ring.h"
-#include "trace/stable.h"
 #include "trace/stream.h"
+#include "trace/writer.h"
 
 namespace qeltrace {
 
@@ -28,28 +27,24 @@ class Reader {
     // records, where they were lost) are added to `out`.
     void add(const Record &record, std::string &out);
     // Writes the starts held since before now minus a second (every one
-    // when `all`).
+    // when `all`, at the end: every record kept read, and the losses said).
     void write_held(std::string &out, bool all);
     // Lane `lane` (of `thread`, last called from module row `module`) has
     // lost `total` records in all so far: those not yet said are said.
     void lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out);
-    // An event of the owner's, in the trace's format.
-    std::string line(const Event &event);
-    // Lines of the owner's own, whole: as they stand, or on a timeline as
-    // instants at this moment.
-    // In the stable form, both are held until the closing.
-    std::string owner_lines(const std::string &lines);
-    // A timeline's start and end, for the format at the time; the end once,
-    // the events after it left out (they would make the page unreadable).
-    // The stable form's end is every line it holds. Other formats have
-    // neither.
-    std::string opening(uint32_t pid, const std::string &process);
-    std::string closing();
-    void set_format(uint32_t format, bool time)
+    // An event of the owner's, and lines of the owner's own, whole, as the
+    // format at the time writes them (at this moment, for those without a
+    // time of their own).
+    std::string line(const Event &event) { return writer_->event(event, now()); }
+    std::string owner_lines(const std::string &lines) { return writer_->owner_lines(lines, now()); }
+    // What the format writes before the events, and after them.
+    std::string opening(uint32_t pid, const std::string &process)
     {
-        format_ = format;
-        time_ = time;
+        return writer_->opening(pid, process);
     }
+    std::string closing() { return writer_->closing(); }
+    // From now on, the writer of `format`.
+    void set_format(uint32_t format, bool time) { writer_ = make_writer(format, time); }
     // The calls shown; every call counts in the summary all the same.
     Filter &filter() { return filter_; }
     const Summary &summary() const { return summary_; }
@@ -61,26 +56,27 @@ class Reader {
         uint32_t seq;
     };
     QelOrigin origin_of(const Record &record) const;
+    // Lane `lane` lost records after the starts it holds, its thread gone
+    // on to a later one: their ends were among them, as far as the reader
+    // can tell (a call others run inside on its thread reads so too).
+    // Written so, where the records were lost.
+    void ends_lost(uint32_t lane, std::string &out);
+    void write_start(const Held &start, Event::Phase phase, std::string &out);
     void timed(Event &event, const Held &start, const Record *end) const;
     void write(const Event &event, std::string &out);
-    bool timeline() const;
     double now() const; // microseconds since the trace's start
 
     Ring &ring_;
-    uint32_t format_;
-    bool time_;
+    std::unique_ptr<Writer> writer_;
     // By lane and number: starts not yet ended, and written as started.
     std::map<uint64_t, Held> held_;
     std::map<uint64_t, Held> shown_;
-    uint32_t seq_ = 0;                       // starts taken in
-    std::map<uint32_t, uint32_t> lostShown_; // by lane
-    uint32_t pid_ = 0;
-    bool closed_ = false;
-    std::set<uint32_t> named_; // threads whose track is named
-    PageLines page_;
+    uint32_t seq_ = 0;                         // starts taken in
+    std::map<uint32_t, uint32_t> lostShown_;   // by lane: its records said lost
+    std::map<uint32_t, uint32_t> lostInOrder_; // as far as its records read say
+    std::map<uint32_t, uint32_t> next_;        // by lane: the number its next record has
     Filter filter_;
     Summary summary_;
-    StableForm stable_;
 };
 
 } // namespace qeltrace

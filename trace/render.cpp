@@ -182,11 +182,22 @@ std::string microseconds(double us)
     return text;
 }
 
+// A call seen ended: neither shown started nor with its end lost.
+bool ended(const Event &event)
+{
+    return event.phase != Event::Started && event.phase != Event::EndLost;
+}
+
+// How a call seen at its start only ends its text line.
+const char *unended(const Event &event)
+{
+    return event.phase == Event::Started ? " <unfinished ...>" : " <end lost>";
+}
+
 // A call that ended has a duration; a task's result has its time only.
 bool has_duration(const Event &event)
 {
-    return event.phase != Event::Started && event.has_result &&
-           event.event != std::string("result");
+    return ended(event) && event.has_result && event.event != std::string("result");
 }
 
 } // namespace
@@ -236,10 +247,9 @@ std::string render_text(const Event &event, bool time)
         line += event.name + " [" + event.mark + "]";
         for (uint32_t word : event.raw)
             line += " " + text_word(word);
-        line +=
-            event.phase == Event::Started ? " <unfinished ...>" : " = " + text_value(event.result);
-    } else if (event.phase == Event::Started) {
-        line += event.name + "(" + text_items(event.args, false) + ") <unfinished ...>";
+        line += ended(event) ? " = " + text_value(event.result) : unended(event);
+    } else if (!ended(event)) {
+        line += event.name + "(" + text_items(event.args, false) + ")" + unended(event);
     } else {
         line += event.phase == Event::Resumed
                     ? "<... " + event.name + " resumed>"
@@ -266,12 +276,12 @@ std::string render_json(const Event &event)
         line += ",\"call\":" + std::to_string(event.call);
     line += ",\"name\":" + json_string(event.name);
     line += ",\"args\":" + json_object(event.args);
-    const bool ended = event.phase != Event::Started;
-    if (event.has_result && ended)
+    const bool seen_end = ended(event);
+    if (event.has_result && seen_end)
         line += ",\"result\":" + json_value(event.result);
-    if (event.has_result && ended && !event.code_name.empty())
+    if (event.has_result && seen_end && !event.code_name.empty())
         line += ",\"code\":" + json_string(event.code_name);
-    if (event.has_reply && ended) {
+    if (event.has_reply && seen_end) {
         line += ",\"reply\":" + json_object(event.reply);
         std::string copied = "[";
         for (const Item &item : event.reply)
@@ -286,8 +296,10 @@ std::string render_json(const Event &event)
     line += json_marked(event.args, Value::Cut) + json_marked(event.args, Value::Unreadable);
     if (event.event == std::string("lost"))
         line += ",\"count\":" + std::to_string(event.lost);
-    if (event.phase == Event::Started)
+    if (!seen_end)
         line += ",\"unfinished\":true";
+    if (event.phase == Event::EndLost)
+        line += ",\"end_lost\":true";
     if (event.phase == Event::Resumed)
         line += ",\"resumed\":true";
     if (event.timed) {
@@ -296,6 +308,12 @@ std::string render_json(const Event &event)
             line += ",\"dur\":" + microseconds(event.dur);
     }
     return line + "}\n";
+}
+
+std::string json_opening(const std::string &process)
+{
+    return "{\"event\":\"trace\",\"name\":" + json_string(process) +
+           ",\"version\":" + json_string(qeltrace_version()) + "}\n";
 }
 
 } // namespace qeltrace

@@ -1,8 +1,7 @@
-// The trace as a timeline: the Trace Event Format's JSON array, which trace
-// viewers load (the page that draws a timeline by itself holds the events
-// its own way: page_lines.h). The array is
-// written as the trace goes: its opening, then one line per event, each
-// starting with a comma, then its closing.
+// What the two timelines, the Trace Event Format's array
+// (format_tef.cpp) and the page that draws itself (format_html.cpp), have
+// in common: a writer closed once, each line of the trace's owner an
+// instant, calls drawn with their durations.
 #ifndef TRACE_TIMELINE_H
 #define TRACE_TIMELINE_H
 
@@ -11,17 +10,9 @@
 #include <string>
 
 #include "trace/event.h"
+#include "trace/writer.h"
 
 namespace qeltrace {
-
-// A call as a complete event ("X"), a call not ended as a begin ("B"), its
-// end seen later as an end ("E"), anything else as an instant ("i"); an
-// event without a time of its own at `now` (microseconds). Its args are the
-// event's JSON line.
-std::string render_tef(const Event &event, uint32_t pid, double now);
-
-// The track of thread `thread` named after `module`.
-std::string tef_thread_name(uint32_t pid, uint32_t thread, const std::string &module);
 
 // Whether the event is a call (a kernel call, an interrupt-pair call or a
 // service), drawn with its duration, rather than an instant.
@@ -41,18 +32,26 @@ struct OwnerEvent {
 };
 OwnerEvent owner_event(const std::string &line);
 
-// A JSON line of the trace's owner ({"event":"fault",...}) as an instant
-// event at `now`; any other line as an instant with the line as its text.
-std::string tef_owner_line(const std::string &line, uint32_t pid, double now);
+// A timeline's writer: its end written once, the events after it left
+// out (they would make the timeline unreadable); each line of the owner's
+// an instant at its moment.
+class Timeline : public Writer {
+  public:
+    std::string opening(uint32_t pid, const std::string &process) final;
+    std::string event(const Event &event, double now) final;
+    std::string owner_lines(const std::string &lines, double now) final;
+    std::string closing() final;
 
-// What comes before the events and after them; `process` names the
-// process's track.
-std::string tef_opening(uint32_t pid, const std::string &process);
-std::string tef_closing();
+  protected:
+    // The format's own: its start, an event, an owner's line, its end.
+    virtual std::string head(uint32_t pid, const std::string &process) = 0;
+    virtual std::string drawn(const Event &event, double now) = 0;
+    virtual std::string owner_instant(const std::string &line, double now) = 0;
+    virtual std::string tail() = 0;
 
-// A line as it stands inside the page: no "<" that could end its script
-// element (JSON strings hold it as \u003c).
-std::string in_page(const std::string &line);
+  private:
+    bool closed_ = false;
+};
 
 } // namespace qeltrace
 

@@ -679,16 +679,6 @@ void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uin
     trace->ring.commit(*lane, qel_record_size(1, 0));
 }
 
-int32_t qeltrace_format_named(const char *name)
-{
-    static const char *const kNames[] = {"text", "json", "tef", "html",
-                                         "stable"}; // by QelTraceFormat
-    for (int32_t format = 0; format < 5; ++format)
-        if (strcmp(kNames[format], name) == 0)
-            return format;
-    return -1;
-}
-
 int32_t qeltrace_mode_named(const char *name)
 {
     static const char *const kNames[] = {"lossless", "discard", "flight"}; // by QelRecordMode
@@ -696,11 +686,6 @@ int32_t qeltrace_mode_named(const char *name)
         if (strcmp(kNames[mode], name) == 0)
             return mode;
     return -1;
-}
-
-int qeltrace_format_json(uint32_t format)
-{
-    return format != QEL_TRACE_TEXT && format != QEL_TRACE_STABLE;
 }
 
 int32_t qeltrace_entry_index(const char *name)

@@ -18,9 +18,11 @@ extern "C" {
 
 typedef struct QelTrace QelTrace;
 
-/* TEF: the Trace Event Format's JSON array, for trace viewers; HTML: a page
+/* The output formats, by their numbers: each is a row of the trace's table
+ * of formats (trace/formats.inc), which the compiler checks against these.
+ * TEF: the Trace Event Format's JSON array, for trace viewers; HTML: a page
  * that draws the same timeline by itself; STABLE: the text lines in the
- * form a run gives every time, for golden traces (trace/stable.h). */
+ * form a run gives every time, for golden traces. */
 enum QelTraceFormat {
     QEL_TRACE_TEXT = 0,
     QEL_TRACE_JSON = 1,
@@ -29,11 +31,24 @@ enum QelTraceFormat {
     QEL_TRACE_STABLE = 4
 };
 
-/* The format named `name` ("text", "json", "tef", "html", "stable"), or -1. */
+/* The kit's version ("1.0.0"), which `qelhost --version` prints and the
+ * JSON and TEF traces' metadata carry. */
+const char *qeltrace_version(void);
+
+/* The format named `name` ("text", "json", ...), or -1. */
 int32_t qeltrace_format_named(const char *name);
+/* Format `format`'s name, and what it writes, a phrase for usage text
+ * ("a JSON object a line, for a program"); null when no format has that
+ * number: the formats are 0 up to the first null. */
+const char *qeltrace_format_name(uint32_t format);
+const char *qeltrace_format_about(uint32_t format);
 /* Whether a trace in `format` writes its owner's lines and its summary as
- * JSON: in every format but the text and the stable form. */
+ * JSON (JSON, TEF, HTML) rather than text. */
 int qeltrace_format_json(uint32_t format);
+/* Every format's name, in order, separated by `separator` and the last two
+ * by `last` (", " and " or ": "text, json, tef, html or stable"), into `out`
+ * of `size` bytes, cut to fit. */
+void qeltrace_format_list(char *out, uint32_t size, const char *separator, const char *last);
 
 #define QEL_TRACE_TEXT_LIMIT 64u /* bytes of a string shown, by default */
 /* The most bytes of a string a trace keeps: the host's default for the
@@ -174,7 +189,7 @@ int qeltrace_read_names(const char *path, char *why, uint32_t size);
  * when no call has that number (nothing written). */
 int qeltrace_print_layout(FILE *out, int32_t number);
 
-/* Writes to `out` as text or JSON (`format`) every record that the records
+/* Writes to `out` in `format` (a QelTraceFormat) every record that the records
  * file `path` holds, in order; 0, or with the reason on standard error -1
  * when it is not a trace's records or holds damaged records (each named and
  * left out), -2 when the output cannot be written. */

@@ -73,7 +73,7 @@ bool read_number(const std::string &text, uint32_t low, uint32_t high, uint32_t 
 
 int usage_fault(const std::string &message)
 {
-    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::kUsage);
+    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::usage().c_str());
     return kUsageFault;
 }
 
@@ -247,7 +247,7 @@ int main(int argc, char **argv)
         return kAllZero;
     }
     if (options.version) {
-        printf("qelhost %s\n", QELHOST_VERSION);
+        printf("qelhost %s\n", qeltrace_version());
         return kAllZero;
     }
     char why[256];

@@ -8,17 +8,39 @@
 
 namespace qelhost {
 
-const char kUsage[] =
-    "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
-    "               [--json | --format=json|text|tef|html|stable]\n"
-    "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
-    "               [--trace-mode lossless|discard|flight]\n"
-    "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
-    "               [--inject MODULE:N=CODE | --inject-each [CODE...]] MODULE.dll...\n"
-    "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
-    "       qelhost --to-script TRACE\n"
-    "       qelhost --layout N|all [--names FILE]\n"
-    "       qelhost --help | --version\n";
+namespace {
+
+// The trace's formats' names, from its table of formats: "text|json|...".
+std::string formats(const char *separator, const char *last)
+{
+    char list[256];
+    qeltrace_format_list(list, sizeof list, separator, last);
+    return list;
+}
+
+// A row's value name, FORMAT standing for the formats' names.
+std::string value_name(const char *value)
+{
+    return strcmp(value, "FORMAT") == 0 ? formats("|", "|") : value;
+}
+
+} // namespace
+
+std::string usage()
+{
+    return "usage: qelhost [--export NAME] [--script FILE | --replay TRACE] [--strict]\n"
+           "               [--json | --format=" +
+           formats("|", "|") +
+           "]\n"
+           "               [-o FILE] [--time] [--string-limit N] [--trace=CALLS] [--summary]\n"
+           "               [--trace-mode lossless|discard|flight]\n"
+           "               [--names FILE] [--timeout SECONDS] [--no-kernel | --kernel PATH]\n"
+           "               [--inject MODULE:N=CODE | --inject-each [CODE...]] MODULE.dll...\n"
+           "       qelhost --decode RECORDS [--json | --format=FORMAT] [--time]\n"
+           "       qelhost --to-script TRACE\n"
+           "       qelhost --layout N|all [--names FILE]\n"
+           "       qelhost --help | --version\n";
+}
 
 namespace {
 
@@ -124,7 +146,7 @@ bool read_format(Options &options, std::string &error)
         options.traceFormat = static_cast<unsigned>(format);
         return true;
     }
-    error = "--format " + options.format + ": not json, text, tef, html or stable";
+    error = "--format " + options.format + ": not " + formats(", ", " or ");
     return false;
 }
 
@@ -213,15 +235,18 @@ bool read_all(int original_argc, char **original_argv, Options &options, std::st
 
 void print_help(FILE *out)
 {
-    fputs(kUsage, out);
+    fputs(usage().c_str(), out);
     fputs("\noptions:\n", out);
     for (const Row &row : kRows) {
         std::string form = row.letter != 0 ? std::string("-") + row.letter + ", " : "    ";
         form += std::string("--") + row.name;
         if (row.value)
-            form += std::string("=") + row.value;
+            form += "=" + value_name(row.value);
         fprintf(out, "  %-32s %s\n", form.c_str(), row.help);
     }
+    fputs("\nformats (--format):\n", out);
+    for (uint32_t format = 0; qeltrace_format_name(format) != nullptr; ++format)
+        fprintf(out, "  %-32s %s\n", qeltrace_format_name(format), qeltrace_format_about(format));
 }
 
 bool read_options(int argc, char **argv, Options &options, std::string &error)
@@ -250,10 +275,11 @@ bool read_options(int argc, char **argv, Options &options, std::string &error)
                 "--decode or --to-script, which run nothing";
     else if (options.injectEach &&
              (options.time || options.summary || !options.filter.empty() ||
-              !options.stringLimit.empty() || options.traceFormat > QEL_TRACE_JSON))
+              !options.stringLimit.empty() ||
+              (options.traceFormat != QEL_TRACE_TEXT && options.traceFormat != QEL_TRACE_JSON)))
         error = "--inject-each writes a table of its runs as text or JSON, not a trace: "
-                "--time, --summary, --trace, --string-limit and --format tef or html are not "
-                "for it";
+                "--time, --summary, --trace, --string-limit and a --format other than text or "
+                "json are not for it";
     else if (!options.replay.empty() && !options.script.empty())
         error = "--replay and --script exclude each other";
     else if (options.layout.empty() && options.toScript.empty() && options.decode.empty() &&

@@ -9,7 +9,8 @@
 
 namespace qelhost {
 
-extern const char kUsage[];
+// The usage, with the trace's formats.
+std::string usage();
 
 struct Options {
     std::string exportName; // "" : each module's only task export
@@ -18,7 +19,7 @@ struct Options {
     std::string toScript;     // "" : none; a trace to make a script of
     std::string output;       // "" or "-" : standard output
     bool json = false;        // as --format=json
-    std::string format;       // "" : text; json, text, tef, html or stable
+    std::string format;       // "" : text; a format's name (qeltrace_format_named)
     unsigned traceFormat = 0; // of the two: a QelTraceFormat
     bool strict = false;
     bool time = false;       // text trace lines with timestamps and durations

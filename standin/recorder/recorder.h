@@ -117,10 +117,9 @@ STANDIN_API intptr_t standin_return_or(const char *entry, intptr_t unset);
 
 /* Trace: with a destination set, every stand-in records each call it
  * receives, at its start and at its end, and the trace writes it as one
- * line in `format`, a QelTraceFormat (0 text, 1 JSON objects, 2 the Trace
- * Event Format, 3 a timeline page); null `out` turns it off (what was
- * recorded before is written first). `caller` is the return address of the
- * call traced, which names the module it came from. */
+ * line in `format`, a QelTraceFormat (trace/trace.h); null `out` turns it
+ * off (what was recorded before is written first). `caller` is the return
+ * address of the call traced, which names the module it came from. */
 STANDIN_API void standin_trace_to(FILE *out, int format);
 /* Before the first standin_trace_to: text lines with timestamps and
  * durations (`time` non-zero), and the most bytes of a string shown

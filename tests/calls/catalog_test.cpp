@@ -119,6 +119,8 @@ qeltest::Json traced(const std::vector<uint8_t> &before, const std::vector<uint8
     rewind(out);
     char line[4096] = {};
     EXPECT_NE(fgets(line, sizeof line, out), nullptr);
+    EXPECT_EQ(strncmp(line, "{\"event\":\"trace\",", 17), 0) << line; // its metadata
+    EXPECT_NE(fgets(line, sizeof line, out), nullptr);
     fclose(out);
     DeleteFileA(path);
     return qeltest::parsed(line);

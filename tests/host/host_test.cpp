@@ -303,7 +303,7 @@ const StatusCase kStatusCases[] = {
      {"--export", "A", "--export", "B", "task:mytask_a.dll"},
      2,
      "qelhost: --export given twice\n"},
-    {"format_unknown", {"--format=xml", "task:mytask_a.dll"}, 2, "--format xml: not json, text"},
+    {"format_unknown", {"--format=xml", "task:mytask_a.dll"}, 2, "--format xml: not text, json"},
     {"format_and_json",
      {"--json", "--format", "tef", "task:mytask_a.dll"},
      2,

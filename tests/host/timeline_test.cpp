@@ -221,7 +221,7 @@ TEST(Timeline, TheProxyWritesTheSameFormat)
     std::map<int64_t, std::vector<Span>> calls;
     check_timeline(out, calls);
     EXPECT_EQ(calls.size(), 2u) << out;
-    EXPECT_THAT(out, testing::HasSubstr(R"("args":{"name":"libqelorkid.dll"}})")) << out;
+    EXPECT_THAT(out, testing::HasSubstr(R"("args":{"name":"libqelorkid.dll","version":")")) << out;
 }
 
 } // namespace

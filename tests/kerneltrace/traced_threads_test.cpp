@@ -125,7 +125,8 @@ TEST(TracedThreadsDiscard, EachLaneShowsOrCountsEveryRecord)
     standin_set_recording(1);
 
     // A complete call is two records, a start or an end alone one. A start
-    // whose end was lost is written once it has waited a second for it.
+    // whose end was lost is written once its thread's later record is read,
+    // or when the trace ends.
     std::map<uint32_t, uint64_t> records, lost;
     uint64_t lostAll = 0;
     for (int tries = 0; tries < 100; ++tries) {

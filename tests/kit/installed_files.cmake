@@ -12,6 +12,7 @@ set(expected
   share/qelbind/tools/wine-env share/qelbind/tools/task-module
   share/qelbind/make/task-module.mk share/qelbind/tools/wine-up share/qelbind/tools/wine-down
   share/qelbind/tools/standin-run lib/cmake/qelbind/QelbindStandinTest.cmake
+  share/qelbind/schema/trace.schema.json share/qelbind/cmake/qelbind_import.cmake
   share/man/man1/qelhost.1 share/man/man7/qelbind.7 share/man/man3/qelbind.3
   share/bash-completion/completions/qelhost
   share/qelbind/examples/mytask/CMakeLists.txt share/qelbind/examples/pump/CMakeLists.txt

@@ -62,6 +62,40 @@ standin-tests)
   printf '%s\n' "$output" | grep "tests passed"
   "$KIT/share/qelbind/tools/standin-run" -- "$build/recorder_user.exe" 2>&1 || echo "status $?"
   ;;
+build-tree)
+  # The build tree as a package: the template configured against it with
+  # the source tree's toolchain file, built, and its task test run in the
+  # host as built there.
+  build="$WORK/build-tree"
+  rm -rf "$build"
+  cmake -S "$KIT/share/qelbind/examples/mytask" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/$TOOLCHAIN" -Dqelbind_DIR="$BUILD_DIR/kit" >/dev/null
+  cmake --build "$build" >/dev/null
+  grep -o '/[^][ "]*/qelhost\.exe' "$build/qelbind_task_tests/mytask-Release.cmake" | head -n 1
+  ctest --test-dir "$build" --output-on-failure | grep "tests passed"
+  ;;
+import-file)
+  # The template with the kit's import file included before project(), no
+  # toolchain file given: the kit installed (QELBIND_KIT), or its source
+  # tree taken in as FetchContent does ($2 = kit or source; nowhere: no
+  # kit named); configured twice, built and tested.
+  copy="$WORK/import-$2"
+  rm -rf "$copy"
+  cp -r "$KIT/share/qelbind/examples/mytask" "$copy"
+  cp "$KIT/share/qelbind/cmake/qelbind_import.cmake" "$copy/"
+  sed -i 's/^project(mytask C)$/include(qelbind_import.cmake)\n&/' "$copy/CMakeLists.txt"
+  case "$2" in
+  kit) where="-DQELBIND_KIT=$KIT" targets="" ;;
+  source) where="-DFETCHCONTENT_SOURCE_DIR_QELBIND=$SOURCE_DIR" targets="--target qelmytask qelhost" ;;
+  nowhere) where="-DQELBIND_TOOLCHAIN=gcc" targets="" ;;
+  esac
+  cmake -S "$copy" -B "$copy/build" -G Ninja "$where" >/dev/null
+  cmake "$copy/build" >/dev/null
+  grep -h '^include(".*toolchain' "$copy"/build/CMakeFiles/*/CMakeSystem.cmake
+  # shellcheck disable=SC2086 # the targets are words
+  cmake --build "$copy/build" $targets >/dev/null
+  ctest --test-dir "$copy/build" --output-on-failure | grep "tests passed"
+  ;;
 toolchain-later)
   # A build folder configured first without the toolchain file, then with it.
   build="$WORK/toolchain-later"

@@ -10,10 +10,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 
-#include "trace/page_lines.h"
 #include "trace/trace.h"
+#include "trace/writer.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ int main(int argc, char **argv)
         origins[t].thread = 100 + 4 * t;
         snprintf(origins[t].module, sizeof origins[t].module, "task_%u.dll", t);
     }
-    qeltrace::PageLines page;
-    std::string out = page.opening("page_of_calls");
+    const std::unique_ptr<qeltrace::Writer> page = qeltrace::make_writer(QEL_TRACE_HTML, false);
+    std::string out = page->opening(0, "page_of_calls");
     double now = 0; // microseconds
     for (uint32_t i = 0; i < calls; ++i) {
         const QelOrigin &origin = origins[i % kThreads];
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
         if (i % 1000 == 999) {
             Event service =
                 call(origin, "service", "internal_statusfp", 2 * i + 1, now + 0.1, 0.05);
-            out += page.event(service, now);
+            out += page->event(service, now);
         }
         Event kcall = call(origin, "kcall", "kcall_45", 2 * i, now, 0.2);
         kcall.has_call = true;
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
         kcall.args.push_back({"x1", qeltrace::unsigned_value(i % 7), false});
         kcall.has_reply = true;
         kcall.reply.push_back({"r1", qeltrace::unsigned_value(7), true});
-        out += page.event(kcall, now);
+        out += page->event(kcall, now);
         now += 0.25;
         if (out.size() > (1u << 20)) {
             fwrite(out.data(), 1, out.size(), stdout);
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
     }
     Event never = call(origins[0], "kcall", "kcall_5", 2 * calls, now, 0);
     never.phase = Event::Started;
-    out += page.event(never, now);
+    out += page->event(never, now);
     for (const QelOrigin &origin : origins) {
         Event result = {};
         result.event = "result";
@@ -87,9 +88,9 @@ int main(int argc, char **argv)
         result.name = "_QELMivoEqrfMain@0";
         result.has_result = true;
         result.result = qeltrace::signed_value(0);
-        out += page.event(result, now + 1);
+        out += page->event(result, now + 1);
     }
-    out += page.closing();
+    out += page->closing();
     fwrite(out.data(), 1, out.size(), stdout);
     return fflush(stdout) == 0 ? 0 : 1;
 }

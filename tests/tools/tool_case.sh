@@ -9,6 +9,9 @@
 #   failed-configure  tools/build in a scratch tree whose project fails to
 #                     configure, and then again once the project is mended
 #                     (no COMMAND)
+#   on-terminal       a terminal (a pty, by bsdutils' script) as the
+#                     command's output and error: its CRs dropped, each ESC
+#                     byte shown as <ESC>
 cd "$(dirname "$0")/../.."
 fake=$(mktemp -d)
 trap 'rm -rf "$fake"' EXIT
@@ -53,6 +56,13 @@ failed-configure)
   printf 'cmake_minimum_required(VERSION 3.25)\nproject(scratch NONE)\nadd_custom_target(done ALL)\n' \
     >"$tree/CMakeLists.txt"
   set -- "$tree/tools/build"
+  ;;
+on-terminal)
+  shift
+  status=0
+  script -qec "$*" /dev/null </dev/null | tr -d '\r' | sed 's/\x1b/<ESC>/g' || status=$?
+  echo "status $status"
+  exit 0
   ;;
 esac
 status=0

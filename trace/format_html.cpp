@@ -1,3 +1,11 @@
+// The timeline page: a page of HTML that draws the trace itself, in any
+// browser (its style and script: timeline_page.cpp). The events are held
+// in the page as one short line each, which its script reads. Names and
+// details (an event's JSON line, without its times) are written where
+// first met and named by number after, so that a run of a million calls,
+// mostly alike, makes a page of tens of megabytes. The page holds
+// kPageCalls calls; it counts those past that, and says so.
+//
 // The page's lines, each a letter, numbers and at most one JSON text last:
 //   P PROCESS                  the process's name
 //   T THREAD MODULE            a thread's track, named after its module
@@ -7,19 +15,23 @@
 //   B THREAD START NAME CATEGORY SEQ DETAILS        a call not ended
 //   E THREAD END NAME CATEGORY SEQ DETAILS          the end of a B
 //   I THREAD AT NAME CATEGORY DETAILS               an instant (thread 0:
-//                                                   the whole process's)
+//                                                   the whole process's),
+//                                                   or a call whose end
+//                                                   was lost
 //   L LEFT HELD                calls left out, and how many the page holds
 // Times are nanoseconds since the trace's start; NAME, CATEGORY and DETAILS
 // the IDs of lines before.
-#include "trace/page_lines.h"
+#include <set>
+#include <unordered_map>
 
 #include "trace/timeline.h"
 #include "trace/timeline_page.h"
-#include "trace/trace.h"
 
 namespace qeltrace {
 
 namespace {
+
+const uint64_t kPageCalls = 1u << 20;
 
 // Distinct details kept to be named again: a run's calls are mostly alike;
 // past this many, a new one is written each time.
@@ -30,9 +42,34 @@ std::string number(int64_t value)
     return std::to_string(value);
 }
 
-} // namespace
+// A line as it stands inside the page: no "<" that could end its script
+// element (JSON strings hold it as \u003c).
+std::string in_page(const std::string &line)
+{
+    std::string out;
+    for (char c : line)
+        out += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    return out;
+}
 
-std::string PageLines::opening(const std::string &process)
+class PageWriter : public Timeline {
+    std::string head(uint32_t pid, const std::string &process) override;
+    std::string drawn(const Event &event, double now) override;
+    std::string owner_instant(const std::string &line, double now) override;
+    std::string tail() override;
+    std::string name(const std::string &text, std::string &out);
+    std::string details(const std::string &json, std::string &out);
+
+    std::unordered_map<std::string, uint32_t> names_;
+    std::unordered_map<std::string, uint32_t> details_;
+    uint32_t detailsMade_ = 0;
+    std::set<uint32_t> tracks_; // threads whose track is named
+    uint64_t calls_ = 0;
+    uint64_t left_ = 0;
+};
+
+// The page's start: its style, its controls and the process's name.
+std::string PageWriter::head(uint32_t, const std::string &process)
 {
     names_.clear();
     details_.clear();
@@ -42,7 +79,7 @@ std::string PageLines::opening(const std::string &process)
     return kPageHead + in_page("P " + json_string(process) + "\n");
 }
 
-std::string PageLines::name(const std::string &text, std::string &out)
+std::string PageWriter::name(const std::string &text, std::string &out)
 {
     auto found = names_.find(text);
     if (found == names_.end()) {
@@ -52,7 +89,7 @@ std::string PageLines::name(const std::string &text, std::string &out)
     return number(found->second);
 }
 
-std::string PageLines::details(const std::string &json, std::string &out)
+std::string PageWriter::details(const std::string &json, std::string &out)
 {
     auto found = details_.find(json);
     if (found != details_.end())
@@ -64,7 +101,7 @@ std::string PageLines::details(const std::string &json, std::string &out)
     return number(id);
 }
 
-std::string PageLines::event(const Event &event, double now)
+std::string PageWriter::drawn(const Event &event, double now)
 {
     const bool call = is_call(event);
     if (call && calls_ >= kPageCalls) {
@@ -85,7 +122,7 @@ std::string PageLines::event(const Event &event, double now)
     const std::string shown = " " + details(json, out);
     const std::string seq = " " + number(event.seq);
     const int64_t start = nanoseconds(event.timed ? event.ts : now);
-    if (!call)
+    if (!call || event.phase == Event::EndLost)
         return out + "I " + number(thread) + " " + number(start) + ids + shown + "\n";
     ++calls_;
     if (event.phase == Event::Started)
@@ -97,7 +134,8 @@ std::string PageLines::event(const Event &event, double now)
            seq + shown + "\n";
 }
 
-std::string PageLines::owner_line(const std::string &line, double now)
+// A line of the trace's owner (its events' JSON lines, or a message).
+std::string PageWriter::owner_instant(const std::string &line, double now)
 {
     const OwnerEvent event = owner_event(line);
     std::string out;
@@ -106,10 +144,18 @@ std::string PageLines::owner_line(const std::string &line, double now)
     return out + "I " + number(event.thread) + " " + number(nanoseconds(now)) + ids + shown + "\n";
 }
 
-std::string PageLines::closing()
+// The page's end: how many calls it left out, and the script that draws.
+std::string PageWriter::tail()
 {
     return "L " + number(static_cast<int64_t>(left_)) + " " +
            number(static_cast<int64_t>(kPageCalls)) + "\n" + kPageTail;
+}
+
+} // namespace
+
+std::unique_ptr<Writer> make_html_writer(bool)
+{
+    return std::unique_ptr<Writer>(new PageWriter);
 }
 
 } // namespace qeltrace

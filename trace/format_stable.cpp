@@ -1,7 +1,19 @@
-#include "trace/trace.h"
-#include "trace/stable.h"
-
+// The stable form of a trace: what a run of the same tasks under the same
+// script writes every time, for a golden trace to be compared with. The
+// text form's lines,
+//   - without the thread ("[module]") and without times;
+//   - a call shown started and, after other lines, resumed, as one line
+//     where it started, as it reads when nothing came between;
+//   - each pointer (0x and eight hex digits, outside quoted text) as *, but
+//     for a null one, which stays 0x00000000;
+//   - each module's lines together, in the order made, the modules by name;
+//     the lines of no module (the host's own) last.
+// Held until the trace ends, then written whole.
 #include <algorithm>
+#include <map>
+#include <vector>
+
+#include "trace/writer.h"
 
 namespace qeltrace {
 
@@ -52,9 +64,35 @@ std::string line_of(const Event &event)
     return masked(line);
 }
 
-} // namespace
+class StableWriter : public Writer {
+  public:
+    std::string event(const Event &event, double) override
+    {
+        add(event);
+        return "";
+    }
+    // Lines of the trace's owner, whole; those that begin "[MODULE THREAD] "
+    // belong to that module.
+    std::string owner_lines(const std::string &lines, double) override;
+    // Every line so far, in the stable order, then none.
+    std::string closing() override;
 
-void StableForm::put(const std::string &module, const std::string &line)
+  private:
+    void add(const Event &event);
+    void put(const std::string &module, const std::string &line);
+
+    std::map<std::string, std::vector<std::string>> modules_; // by name
+    std::vector<std::string> rest_;
+    // A call shown started, by its thread: where its line is.
+    struct Open {
+        std::string module;
+        size_t at;
+        Event event;
+    };
+    std::map<uint32_t, Open> started_;
+};
+
+void StableWriter::put(const std::string &module, const std::string &line)
 {
     if (module.empty())
         rest_.push_back(line);
@@ -62,7 +100,7 @@ void StableForm::put(const std::string &module, const std::string &line)
         modules_[module].push_back("[" + module + "] " + line);
 }
 
-void StableForm::add(const Event &event)
+void StableWriter::add(const Event &event)
 {
     if (event.origin == nullptr) {
         put("", line_of(event));
@@ -87,7 +125,7 @@ void StableForm::add(const Event &event)
     put(module, line_of(event));
 }
 
-void StableForm::add_lines(const std::string &lines)
+std::string StableWriter::owner_lines(const std::string &lines, double)
 {
     for (size_t start = 0; start < lines.size();) {
         size_t end = lines.find('\n', start);
@@ -108,9 +146,10 @@ void StableForm::add_lines(const std::string &lines)
         else
             put("", masked(line));
     }
+    return "";
 }
 
-std::string StableForm::take()
+std::string StableWriter::closing()
 {
     std::string text;
     for (const auto &module : modules_)
@@ -122,6 +161,13 @@ std::string StableForm::take()
     rest_.clear();
     started_.clear();
     return text;
+}
+
+} // namespace
+
+std::unique_ptr<Writer> make_stable_writer(bool)
+{
+    return std::unique_ptr<Writer>(new StableWriter);
 }
 
 } // namespace qeltrace
