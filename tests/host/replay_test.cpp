@@ -236,6 +236,14 @@ const RefusedCase kRefusedCases[] = {
      "[a.dll 7] kcall_5(id={0, 0, 0}) = 0\n",
      ":2: not a JSON line of a trace (value expected at byte 1)"},
     {"not_an_event", "[1,2]\n", ":1: not a trace event"},
+    // JSON the trace never writes: a raw control byte in a string, a
+    // character past a byte, text after the event.
+    {"raw_control_byte", "{\"event\":\"message\",\"name\":\"a\x01\"}\n",
+     ":1: not a JSON line of a trace (control character in a string at byte 29)"},
+    {"character_past_a_byte", "{\"event\":\"message\",\"name\":\"\\u0141\"}\n",
+     ":1: not a JSON line of a trace (a character the trace never writes at byte 33)"},
+    {"text_after_the_event", "{\"event\":\"message\"} x\n",
+     ":1: not a JSON line of a trace (text after the value at byte 20)"},
     {"nested_without_end", "{\"a\":" + std::string(100000, '[') + "\n",
      ":1: not a JSON line of a trace (values nested too deeply at byte 36)"},
     {"call_without_args",
