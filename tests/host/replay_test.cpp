@@ -244,6 +244,8 @@ const RefusedCase kRefusedCases[] = {
      ":1: not a JSON line of a trace (a character the trace never writes at byte 33)"},
     {"text_after_the_event", "{\"event\":\"message\"} x\n",
      ":1: not a JSON line of a trace (text after the value at byte 20)"},
+    {"number_with_a_leading_zero", "{\"event\":\"message\",\"seq\":0100}\n",
+     ":1: not a JSON line of a trace (malformed number at byte 29)"},
     {"nested_without_end", "{\"a\":" + std::string(100000, '[') + "\n",
      ":1: not a JSON line of a trace (values nested too deeply at byte 36)"},
     {"call_without_args",
