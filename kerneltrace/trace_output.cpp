@@ -21,7 +21,6 @@ const char kWho[] = "libqelorkid.dll";
 
 FILE *g_output = nullptr;
 bool g_ownsOutput = false;
-QelTrace *g_trace = nullptr;
 QelTraceSettings g_settings = {};
 std::string g_records;
 std::string g_filter;
@@ -81,6 +80,8 @@ LONG WINAPI finish_at_fault(EXCEPTION_POINTERS *fault)
 }
 
 } // namespace
+
+QelTrace *g_trace = nullptr;
 
 void open_trace_output()
 {
@@ -183,11 +184,6 @@ void close_trace_output(bool exiting)
         fclose(g_output);
     g_ownsOutput = false;
     g_output = nullptr;
-}
-
-QelTrace *trace()
-{
-    return g_trace;
 }
 
 void write_trace_message(const char *format, ...)

@@ -22,8 +22,13 @@ void start_trace();
 // process is ending.
 void close_trace_output(bool exiting);
 
-// The trace every traced entry writes its events to.
-QelTrace *trace();
+// The trace every traced entry writes its events to (null for none), read
+// inline by the wrappers.
+extern QelTrace *g_trace;
+inline QelTrace *trace()
+{
+    return g_trace;
+}
 
 // A message of the proxy's own about its set-up, in the trace's format;
 // before the trace runs, written when it starts or the proxy gives up.

@@ -4,11 +4,15 @@
 #ifndef TRACE_CLOCK_H
 #define TRACE_CLOCK_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
+
+#include "trace/hot.h"
 
 namespace qeltrace {
 
-inline uint64_t clock_ticks()
+QEL_HOT uint64_t clock_ticks()
 {
     return __builtin_ia32_rdtsc();
 }

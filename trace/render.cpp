@@ -1,6 +1,7 @@
 // The two renderings of an event: a line for a person, a JSON object for a
 // program. Both show the same items in the same order.
 #include <stdio.h>
+#include <string.h>
 
 #include "trace/trace.h"
 #include "trace/event.h"
@@ -96,6 +97,8 @@ std::string joined(const std::vector<uint32_t> &words, const char *open, const c
     return out + close;
 }
 
+} // namespace
+
 std::string text_value(const Value &value)
 {
     switch (value.type) {
@@ -137,6 +140,8 @@ std::string json_value(const Value &value)
     return "null";
 }
 
+namespace {
+
 // The keys of the items whose value has `mark`: "cut" or "unreadable".
 std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
 {
@@ -157,15 +162,76 @@ std::string json_object(const std::vector<Item> &items)
     return out + "}";
 }
 
+// Appended in place: a line is made of a few appends, not of temporaries.
+// `notes`: what its owner's report says after an item, " [NOTE]".
+void add_text_items(std::string &out, const std::vector<Item> &items, bool marks,
+                    const std::vector<std::string> *notes = nullptr)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += items[i].key;
+        out += '=';
+        out += text_value(items[i].value);
+        if (marks && !items[i].copied)
+            out += " (not copied)";
+        if (notes && i < notes->size() && !(*notes)[i].empty()) {
+            out += " [";
+            out += (*notes)[i];
+            out += ']';
+        }
+    }
+}
+
 std::string text_items(const std::vector<Item> &items, bool marks)
 {
     std::string out;
-    for (size_t i = 0; i < items.size(); ++i) {
-        out += (i ? ", " : "") + items[i].key + "=" + text_value(items[i].value);
-        if (marks && !items[i].copied)
-            out += " (not copied)";
-    }
+    add_text_items(out, items, marks);
     return out;
+}
+
+// The origin as a text line begins, "[MODULE THREAD] ", and as JSON
+// members, ',"thread":..,"module":..'; nothing without one.
+void add_origin_text(std::string &out, const QelOrigin *origin)
+{
+    if (!origin)
+        return;
+    out += '[';
+    out += origin->module;
+    out += ' ';
+    out += std::to_string(origin->thread);
+    out += "] ";
+}
+
+std::string origin_json(const QelOrigin *origin)
+{
+    return origin ? ",\"thread\":" + std::to_string(origin->thread) +
+                        ",\"module\":" + json_string(origin->module)
+                  : "";
+}
+
+// A call's name and arguments, or, shown raw, its name, mark and words.
+void add_call_text(std::string &out, const Event &event, const std::vector<std::string> *notes)
+{
+    out += event.name;
+    if (event.mark.empty()) {
+        out += '(';
+        add_text_items(out, event.args, false, notes);
+        out += ')';
+        return;
+    }
+    out += " [";
+    out += event.mark;
+    out += ']';
+    for (uint32_t word : event.raw) {
+        out += ' ';
+        out += text_word(word);
+    }
+}
+
+bool is(const Event &event, const char *kind)
+{
+    return strcmp(event.event, kind) == 0;
 }
 
 std::string seconds(double us)
@@ -197,7 +263,7 @@ const char *unended(const Event &event)
 // A call that ended has a duration; a task's result has its time only.
 bool has_duration(const Event &event)
 {
-    return ended(event) && event.has_result && event.event != std::string("result");
+    return ended(event) && event.has_result && !is(event, "result");
 }
 
 } // namespace
@@ -213,15 +279,40 @@ std::string json_string(const std::string &text)
     return quoted(text, "\\u%04x");
 }
 
+std::string call_text(const Event &event, const std::vector<std::string> &notes)
+{
+    std::string text;
+    add_call_text(text, event, &notes);
+    return text;
+}
+
+std::string args_json(const Event &event)
+{
+    return json_object(event.args);
+}
+
+std::string render_owner(const QelOrigin *origin, const std::string &event, const std::string &text,
+                         const Members &members, bool json)
+{
+    std::string line;
+    if (!json) {
+        add_origin_text(line, origin);
+        return line + event + ": " + text + "\n";
+    }
+    line = "{\"event\":" + json_string(event) + origin_json(origin);
+    for (const auto &member : members)
+        line += "," + json_string(member.first) + ":" + member.second;
+    return line + "}\n";
+}
+
 std::string render_text(const Event &event, bool time)
 {
     std::string line;
+    line.reserve(160); // the usual line, in one allocation
     if (time && event.timed)
         line = seconds(event.ts) + " ";
-    if (event.origin)
-        line += "[" + std::string(event.origin->module) + " " +
-                std::to_string(event.origin->thread) + "] ";
-    if (event.event == std::string("unused")) {
+    add_origin_text(line, event.origin);
+    if (is(event, "unused")) {
         // As the script line that gave it.
         line += "unused: " + event.name;
         const bool words = !event.args.back().value.list.empty();
@@ -233,45 +324,54 @@ std::string render_text(const Event &event, bool time)
                                           : text_value(item.value);
             line += " " + std::string(item.key == "offset" ? "@" : "") + value;
         }
-    } else if (event.event == std::string("message")) {
+    } else if (is(event, "message")) {
         line += event.name + ": " + event.args.front().value.text;
-    } else if (event.event == std::string("end")) {
+    } else if (is(event, "end")) {
         line += "end: " + event.name;
         if (!event.args.empty())
             line += " (" + text_items(event.args, false) + ")";
-    } else if (event.event == std::string("lost")) {
+    } else if (is(event, "lost")) {
         line += "lost " + std::to_string(event.lost) + " events";
-    } else if (event.event == std::string("result")) {
+    } else if (is(event, "result")) {
         line += event.name + " returned " + text_value(event.result);
     } else if (!event.mark.empty()) {
-        line += event.name + " [" + event.mark + "]";
-        for (uint32_t word : event.raw)
-            line += " " + text_word(word);
+        add_call_text(line, event, nullptr);
         line += ended(event) ? " = " + text_value(event.result) : unended(event);
     } else if (!ended(event)) {
-        line += event.name + "(" + text_items(event.args, false) + ")" + unended(event);
+        add_call_text(line, event, nullptr);
+        line += unended(event);
     } else {
-        line += event.phase == Event::Resumed
-                    ? "<... " + event.name + " resumed>"
-                    : event.name + "(" + text_items(event.args, false) + ")";
-        line += " = " + text_value(event.result);
-        if (!event.code_name.empty())
-            line += " (" + event.code_name + ")";
-        if (!event.reply.empty())
-            line += " -> " + text_items(event.reply, true);
+        if (event.phase == Event::Resumed) {
+            line += "<... ";
+            line += event.name;
+            line += " resumed>";
+        } else {
+            add_call_text(line, event, nullptr);
+        }
+        line += " = ";
+        line += text_value(event.result);
+        if (!event.code_name.empty()) {
+            line += " (";
+            line += event.code_name;
+            line += ')';
+        }
+        if (!event.reply.empty()) {
+            line += " -> ";
+            add_text_items(line, event.reply, true);
+        }
     }
-    if (time && event.timed && has_duration(event))
-        line += " <" + seconds(event.dur) + ">";
-    return line + "\n";
+    if (time && event.timed && has_duration(event)) {
+        line += " <";
+        line += seconds(event.dur);
+        line += '>';
+    }
+    line += '\n';
+    return line;
 }
 
 std::string render_json(const Event &event)
 {
-    std::string line = "{\"event\":" + json_string(event.event);
-    if (event.origin) {
-        line += ",\"thread\":" + std::to_string(event.origin->thread);
-        line += ",\"module\":" + json_string(event.origin->module);
-    }
+    std::string line = "{\"event\":" + json_string(event.event) + origin_json(event.origin);
     if (event.has_call)
         line += ",\"call\":" + std::to_string(event.call);
     line += ",\"name\":" + json_string(event.name);
@@ -294,7 +394,7 @@ std::string render_json(const Event &event)
         line += ",\"raw\":" + json_value(words_value(event.raw));
     }
     line += json_marked(event.args, Value::Cut) + json_marked(event.args, Value::Unreadable);
-    if (event.event == std::string("lost"))
+    if (is(event, "lost"))
         line += ",\"count\":" + std::to_string(event.lost);
     if (!seen_end)
         line += ",\"unfinished\":true";
