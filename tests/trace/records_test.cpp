@@ -21,7 +21,6 @@
 #include "kcall/kcall.h"
 #include "tests/host/run_host.h"
 #include "tests/support/json.h"
-#include "trace/entries.h"
 #include "trace/record.h"
 #include "trace/trace.h"
 
@@ -265,7 +264,7 @@ TEST(RecordsFile, EachBoundOnePastItIsDamage)
                                            [](const QelRecord &r) {
                                                return r.kind == QEL_RECORD_START && r.count <= 4;
                                            }))
-                 .entry = qeltrace::kEntryCount;
+                 .entry = QEL_ENTRY_COUNT;
          }},
         {"a block larger than a chunk",
          [](std::string &bytes, const Slots &s) {
