@@ -1,8 +1,8 @@
 // A kernel call's records as the calling thread writes them into its lane:
-// inline, so that the tracing proxy's wrapper holds the whole path (the
-// lane from the thread's block, the module once per caller, a time-stamp
-// read, the block's words, one release store), and the trace's own entry
-// points the same.
+// inline, so that the traced gate's one call into the trace holds the whole
+// path (the lane from the thread's block, the module once per caller, a
+// time-stamp read, the block's words, one release store), and the trace's
+// other entry points the same.
 #ifndef TRACE_RECORD_WRITER_H
 #define TRACE_RECORD_WRITER_H
 

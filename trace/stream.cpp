@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "trace/entries.h"
 
@@ -128,6 +129,83 @@ bool StreamFile::read_piece(uint64_t end, std::vector<Record> &batch, std::strin
         return false;
     at_ += records_.blocks(piece_.data(), read, at_, batch, why);
     return true;
+}
+
+// The pieces between the reading thread and the one that shows them.
+struct StreamFile::Ahead {
+    StreamFile *stream;
+    uint64_t end;
+    std::string why;
+    bool readable = true;
+    bool done = false;
+    std::deque<std::vector<Record>> ready;
+    std::vector<std::vector<Record>> spare; // shown, kept for their room
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+};
+
+DWORD WINAPI StreamFile::read_pieces(void *parameter)
+{
+    Ahead &ahead = *static_cast<Ahead *>(parameter);
+    StreamFile &stream = *ahead.stream;
+    AcquireSRWLockExclusive(&ahead.lock);
+    while (stream.at_ < ahead.end && !stream.records_.lost_track()) {
+        while (ahead.ready.size() >= 2)
+            SleepConditionVariableSRW(&ahead.changed, &ahead.lock, INFINITE, 0);
+        std::vector<Record> batch;
+        if (!ahead.spare.empty()) {
+            batch = std::move(ahead.spare.back());
+            ahead.spare.pop_back();
+        }
+        ReleaseSRWLockExclusive(&ahead.lock);
+        batch.clear();
+        const uint64_t before = stream.at_;
+        const bool read = stream.read_piece(ahead.end, batch, ahead.why);
+        AcquireSRWLockExclusive(&ahead.lock);
+        if (!read) {
+            ahead.readable = false;
+            break;
+        }
+        ahead.ready.push_back(std::move(batch));
+        WakeAllConditionVariable(&ahead.changed);
+        if (stream.at_ == before)
+            break; // a block cut short: the rest comes later, or never
+    }
+    ahead.done = true;
+    WakeAllConditionVariable(&ahead.changed);
+    ReleaseSRWLockExclusive(&ahead.lock);
+    return 0;
+}
+
+bool StreamFile::read_ahead(uint64_t end,
+                            const std::function<void(const std::vector<const Record *> &)> &each,
+                            std::string &why)
+{
+    Ahead ahead;
+    ahead.stream = this;
+    ahead.end = end;
+    HANDLE reading = CreateThread(nullptr, 0, read_pieces, &ahead, 0, nullptr);
+    if (reading == nullptr)
+        return read_to(end, each, why);
+    AcquireSRWLockExclusive(&ahead.lock);
+    for (;;) {
+        while (ahead.ready.empty() && !ahead.done)
+            SleepConditionVariableSRW(&ahead.changed, &ahead.lock, INFINITE, 0);
+        if (ahead.ready.empty())
+            break;
+        std::vector<Record> batch = std::move(ahead.ready.front());
+        ahead.ready.pop_front();
+        WakeAllConditionVariable(&ahead.changed);
+        ReleaseSRWLockExclusive(&ahead.lock);
+        each(by_time(batch));
+        AcquireSRWLockExclusive(&ahead.lock);
+        ahead.spare.push_back(std::move(batch));
+    }
+    ReleaseSRWLockExclusive(&ahead.lock);
+    WaitForSingleObject(reading, INFINITE);
+    CloseHandle(reading);
+    why += ahead.why;
+    return ahead.readable;
 }
 
 } // namespace qeltrace

@@ -773,7 +773,7 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     // the process ended.
     std::string why;
     StreamFile stream(ring.file(), h.stream_start, records);
-    const bool readable = stream.read_to(h.stream_end, show, why);
+    const bool readable = stream.read_ahead(h.stream_end, show, why);
     std::vector<Record> batch; // a ring's worth at most
     ring.each_unmoved([&](const QelStreamBlock &block, const char *bytes) {
         records.block(block, bytes,
