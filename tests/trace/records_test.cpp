@@ -266,6 +266,8 @@ TEST(RecordsFile, EachBoundOnePastItIsDamage)
                                            }))
                  .entry = QEL_ENTRY_COUNT;
          }},
+        {"a flag no writer sets",
+         [](std::string &bytes, const Slots &s) { record_at(bytes, s.held[0]).flags |= 0x80; }},
         {"a block larger than a chunk",
          [](std::string &bytes, const Slots &s) {
              reinterpret_cast<QelStreamBlock *>(&bytes[s.blocks[0]])->bytes = 0x7ffffffc;
