@@ -82,6 +82,8 @@ LONG WINAPI finish_at_fault(EXCEPTION_POINTERS *fault)
 
 } // namespace
 
+qeltrace::Ring *g_ring = nullptr;
+
 void open_trace_output()
 {
     g_output = stderr;
@@ -141,6 +143,7 @@ void start_trace()
     g_trace = qeltrace_start(g_output, &g_settings);
     if (g_trace == nullptr)
         return;
+    g_ring = qeltrace::ring_of(g_trace);
     char why[256];
     // The names first: the filter may name calls by them.
     const std::string names = read_variable("QEL_TRACE_NAMES");
@@ -177,6 +180,7 @@ void close_trace_output(bool exiting)
         if (watch != finish_at_fault)
             SetUnhandledExceptionFilter(watch);
     }
+    g_ring = nullptr;
     qeltrace_close(g_trace, exiting);
     g_trace = nullptr;
     if (g_ownsOutput)

@@ -10,6 +10,7 @@
 #define KERNELTRACE_TRACE_OUTPUT_H
 
 #include "trace/trace.h"
+#include "trace/record_writer.h"
 
 namespace kerneltrace {
 
@@ -24,6 +25,14 @@ void close_trace_output(bool exiting);
 
 // The trace every traced entry writes its events to.
 QelTrace *trace();
+
+// Its ring, read inline by the wrappers of the kernel's gate; null while
+// no trace runs.
+extern qeltrace::Ring *g_ring;
+inline qeltrace::Ring *ring()
+{
+    return g_ring;
+}
 
 // A message of the proxy's own about its set-up, in the trace's format;
 // before the trace runs, written when it starts or the proxy gives up.

@@ -48,9 +48,11 @@ extern "C" {
 // reads.
 int32_t traced_syscall_entry(KernelRequest *block)
 {
-    const uint32_t start = qeltrace_kcall_start(trace(), RETURN_ADDRESS, block);
+    Ring *traced = ring();
+    Lane *lane = lane_of(traced);
+    const uint32_t start = kcall_start(traced, lane, RETURN_ADDRESS, block);
     const int32_t result = real_entry<GateFn>(kEntry_syscall_entry)(block);
-    qeltrace_kcall_end(trace(), RETURN_ADDRESS, start, block);
+    kcall_end(traced, lane, RETURN_ADDRESS, start, block);
     return result;
 }
 

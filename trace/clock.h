@@ -6,9 +6,11 @@
 
 #include <stdint.h>
 
+#include "trace/hot.h"
+
 namespace qeltrace {
 
-inline uint64_t clock_ticks()
+QEL_HOT uint64_t clock_ticks()
 {
     return __builtin_ia32_rdtsc();
 }

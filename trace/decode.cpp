@@ -31,13 +31,13 @@ Value input_value(const QelField &field, const void *block)
 
 // The input field `name`: the 8-byte name field itself, or else the word
 // of that name (the name's pointer in its slot).
-const QelField *find_input(const QelCall &call, const std::string &name, bool nameField)
+const QelField *find_input(const QelCall &call, const char *name, bool nameField)
 {
     // Of two fields of one name, the argument copy holds the argument.
     const QelField *found = nullptr;
     for (uint32_t i = 0; i < call.field_count; ++i) {
         const QelField &field = call.fields[i];
-        if (field.role != QEL_ROLE_INPUT || name != field.name ||
+        if (field.role != QEL_ROLE_INPUT || strcmp(name, field.name) != 0 ||
             nameField != (field.kind == QEL_KIND_NAME))
             continue;
         if (found == nullptr || field.offset >= call.reply_size)
@@ -63,23 +63,23 @@ void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
 std::vector<Item> call_args(const QelCall &call, const void *block)
 {
     std::vector<Item> args;
+    args.reserve(call.field_count);
     for (uint32_t p = 0; p < call.param_count; ++p) {
-        const std::string param = call.params[p];
-        if (param == "name") {
+        const char *param = call.params[p];
+        if (strcmp(param, "name") == 0) {
             add_name(call, block, args);
             continue;
         }
         if (const QelField *field = find_input(call, param, false))
             args.push_back({param, input_value(*field, block), false});
+        const size_t length = strlen(param);
         for (uint32_t i = 0; i < call.field_count; ++i) {
             const QelField &field = call.fields[i];
-            const std::string name = field.name;
-            const bool readThrough = name.size() > param.size() &&
-                                     name.compare(0, param.size(), param) == 0 &&
-                                     name[param.size()] == '[';
+            const bool readThrough =
+                strncmp(field.name, param, length) == 0 && field.name[length] == '[';
             if (field.role == QEL_ROLE_INPUT &&
-                (readThrough || (field.converted && param == field.converted)))
-                args.push_back({name, input_value(field, block), false});
+                (readThrough || (field.converted && strcmp(param, field.converted) == 0)))
+                args.push_back({field.name, input_value(field, block), false});
         }
     }
     return args;
@@ -88,6 +88,7 @@ std::vector<Item> call_args(const QelCall &call, const void *block)
 std::vector<Item> call_reply(const QelCall &call, const void *after, int32_t code)
 {
     std::vector<Item> reply;
+    reply.reserve(call.field_count);
     for (uint32_t i = 0; i < call.field_count; ++i) {
         const QelField &field = call.fields[i];
         if (field.role != QEL_ROLE_REPLY)
@@ -95,7 +96,7 @@ std::vector<Item> call_reply(const QelCall &call, const void *after, int32_t cod
         Value value = field.kind == QEL_KIND_WORD
                           ? unsigned_value(qel_word_at(after, field.offset))
                           : words_value(words_at(after, field.offset, field.size));
-        reply.push_back({field.name, value, qel_field_copied(&field, code, after) != 0});
+        reply.push_back({field.name, std::move(value), qel_field_copied(&field, code, after) != 0});
     }
     return reply;
 }

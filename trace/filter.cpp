@@ -1,6 +1,7 @@
 #include "trace/filter.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -71,8 +72,8 @@ void Summary::add(const Event &event)
         return;
     Row &row = rows_[event.name];
     ++row.count;
-    const std::string kind = event.event;
-    if ((kind == "kcall" || kind == "interrupt") && event.result.word != 0)
+    if ((strcmp(event.event, "kcall") == 0 || strcmp(event.event, "interrupt") == 0) &&
+        event.result.word != 0)
         ++row.errors;
     row.total += event.dur;
     row.longest = std::max(row.longest, event.dur);

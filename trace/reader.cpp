@@ -38,7 +38,7 @@ QelOrigin Reader::origin_of(const Record &record) const
     origin.thread = record.thread;
     const QelRecordHeader &h = ring_.header();
     const char *name = record.module < h.module_count ? h.modules[record.module].name : "?";
-    snprintf(origin.module, sizeof origin.module, "%s", name);
+    memcpy(origin.module, name, strnlen(name, sizeof origin.module - 1)); // ends in the zeros
     return origin;
 }
 

@@ -1,6 +1,7 @@
 // The two renderings of an event: a line for a person, a JSON object for a
 // program. Both show the same items in the same order.
 #include <stdio.h>
+#include <string.h>
 
 #include "trace/trace.h"
 #include "trace/event.h"
@@ -164,15 +165,30 @@ std::string json_object(const std::vector<Item> &items)
     return out + "}";
 }
 
-std::string text_items(const std::vector<Item> &items, bool marks)
+// Appended in place: a line is made of a few appends, not of temporaries.
+void add_text_items(std::string &out, const std::vector<Item> &items, bool marks)
 {
-    std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
-        out += (i ? ", " : "") + items[i].key + "=" + text_value(items[i].value);
+        if (i)
+            out += ", ";
+        out += items[i].key;
+        out += '=';
+        out += text_value(items[i].value);
         if (marks && !items[i].copied)
             out += " (not copied)";
     }
+}
+
+std::string text_items(const std::vector<Item> &items, bool marks)
+{
+    std::string out;
+    add_text_items(out, items, marks);
     return out;
+}
+
+bool is(const Event &event, const char *kind)
+{
+    return strcmp(event.event, kind) == 0;
 }
 
 std::string seconds(double us)
@@ -204,7 +220,7 @@ const char *unended(const Event &event)
 // A call that ended has a duration; a task's result has its time only.
 bool has_duration(const Event &event)
 {
-    return ended(event) && event.has_result && event.event != std::string("result");
+    return ended(event) && event.has_result && !is(event, "result");
 }
 
 } // namespace
@@ -223,12 +239,17 @@ std::string json_string(const std::string &text)
 std::string render_text(const Event &event, bool time)
 {
     std::string line;
+    line.reserve(160); // the usual line, in one allocation
     if (time && event.timed)
         line = seconds(event.ts) + " ";
-    if (event.origin)
-        line += "[" + std::string(event.origin->module) + " " +
-                std::to_string(event.origin->thread) + "] ";
-    if (event.event == std::string("unused")) {
+    if (event.origin) {
+        line += '[';
+        line += event.origin->module;
+        line += ' ';
+        line += std::to_string(event.origin->thread);
+        line += "] ";
+    }
+    if (is(event, "unused")) {
         // As the script line that gave it.
         line += "unused: " + event.name;
         const bool words = !event.args.back().value.list.empty();
@@ -240,15 +261,15 @@ std::string render_text(const Event &event, bool time)
                                           : text_value(item.value);
             line += " " + std::string(item.key == "offset" ? "@" : "") + value;
         }
-    } else if (event.event == std::string("message")) {
+    } else if (is(event, "message")) {
         line += event.name + ": " + escaped(event.args.front().value.text, "\\x%02x", false);
-    } else if (event.event == std::string("end")) {
+    } else if (is(event, "end")) {
         line += "end: " + event.name;
         if (!event.args.empty())
             line += " (" + text_items(event.args, false) + ")";
-    } else if (event.event == std::string("lost")) {
+    } else if (is(event, "lost")) {
         line += "lost " + std::to_string(event.lost) + " events";
-    } else if (event.event == std::string("result")) {
+    } else if (is(event, "result")) {
         line += event.name + " returned " + text_value(event.result);
     } else if (!event.mark.empty()) {
         line += event.name + " [" + event.mark + "]";
@@ -258,18 +279,35 @@ std::string render_text(const Event &event, bool time)
     } else if (!ended(event)) {
         line += event.name + "(" + text_items(event.args, false) + ")" + unended(event);
     } else {
-        line += event.phase == Event::Resumed
-                    ? "<... " + event.name + " resumed>"
-                    : event.name + "(" + text_items(event.args, false) + ")";
-        line += " = " + text_value(event.result);
-        if (!event.code_name.empty())
-            line += " (" + event.code_name + ")";
-        if (!event.reply.empty())
-            line += " -> " + text_items(event.reply, true);
+        if (event.phase == Event::Resumed) {
+            line += "<... ";
+            line += event.name;
+            line += " resumed>";
+        } else {
+            line += event.name;
+            line += '(';
+            add_text_items(line, event.args, false);
+            line += ')';
+        }
+        line += " = ";
+        line += text_value(event.result);
+        if (!event.code_name.empty()) {
+            line += " (";
+            line += event.code_name;
+            line += ')';
+        }
+        if (!event.reply.empty()) {
+            line += " -> ";
+            add_text_items(line, event.reply, true);
+        }
     }
-    if (time && event.timed && has_duration(event))
-        line += " <" + seconds(event.dur) + ">";
-    return line + "\n";
+    if (time && event.timed && has_duration(event)) {
+        line += " <";
+        line += seconds(event.dur);
+        line += '>';
+    }
+    line += '\n';
+    return line;
 }
 
 std::string render_json(const Event &event)
@@ -301,7 +339,7 @@ std::string render_json(const Event &event)
         line += ",\"raw\":" + json_value(words_value(event.raw));
     }
     line += json_marked(event.args, Value::Cut) + json_marked(event.args, Value::Unreadable);
-    if (event.event == std::string("lost"))
+    if (is(event, "lost"))
         line += ",\"count\":" + std::to_string(event.lost);
     if (!seen_end)
         line += ",\"unfinished\":true";

@@ -169,6 +169,8 @@ bool Ring::map(HANDLE file, uint64_t bytes, bool write)
 
 Ring::~Ring()
 {
+    if (mover_ != nullptr)
+        CloseHandle(mover_);
     if (tls_ != TLS_OUT_OF_INDEXES)
         TlsFree(tls_);
     for (Lane *lane : lanes_)
@@ -246,20 +248,55 @@ bool Ring::next_chunk(Lane &lane, uint32_t most)
         const uint32_t freed = this->freed();
         if (take_chunk(lane))
             return true;
-        if (mode_ != QEL_MODE_LOSSLESS)
+        if (mode_ != QEL_MODE_LOSSLESS || !wait_for_room(freed))
             return false;
-        // Until the mover frees a chunk, watched without its lock; given
-        // up when the mover has stopped, or has freed none for seconds.
-        const DWORD since = GetTickCount();
-        for (int tries = 0; this->freed() == freed; ++tries) {
-            if (__atomic_load_n(&stopped_, __ATOMIC_ACQUIRE) || GetTickCount() - since > 5000)
-                return false;
-            if (tries < 256)
-                __builtin_ia32_pause();
-            else
-                Sleep(tries < 1024 ? 0 : 1);
+    }
+}
+
+void Ring::watch_mover(HANDLE thread)
+{
+    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &mover_, SYNCHRONIZE, FALSE,
+                    0);
+}
+
+// Until the mover frees a chunk after `freed`, watched without its lock:
+// true then. False once the mover has stopped, or has died or made no pass
+// for kStuckMs; its writers then wait no more until it makes another pass.
+bool Ring::wait_for_room(uint32_t freed)
+{
+    uint32_t passes = __atomic_load_n(&passes_, __ATOMIC_ACQUIRE);
+    if (abandoned() != kNotAbandoned && passes == abandonedAt_)
+        return false;
+    DWORD since = GetTickCount(); // of the last pass seen
+    DWORD checked = since;
+    for (int tries = 0; this->freed() == freed; ++tries) {
+        if (__atomic_load_n(&stopped_, __ATOMIC_ACQUIRE))
+            return false;
+        if (tries < 256) {
+            __builtin_ia32_pause();
+            continue;
+        }
+        Sleep(tries < 1024 ? 0 : 1);
+        // The mover looked at a few times a second: a look is a system call.
+        const DWORD now = GetTickCount();
+        if (now - checked < 100)
+            continue;
+        checked = now;
+        const uint32_t seen = __atomic_load_n(&passes_, __ATOMIC_ACQUIRE);
+        uint32_t why = kNotAbandoned;
+        if (mover_ != nullptr && WaitForSingleObject(mover_, 0) == WAIT_OBJECT_0)
+            why = kMoverDied;
+        else if (seen != passes)
+            passes = seen, since = now;
+        else if (now - since > kStuckMs)
+            why = kMoverStuck;
+        if (why != kNotAbandoned) {
+            abandonedAt_ = seen;
+            __atomic_store_n(&abandoned_, why, __ATOMIC_RELEASE);
+            return false;
         }
     }
+    return true;
 }
 
 bool Ring::take_chunk(Lane &lane)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "trace/hot.h"
 #include "trace/record.h"
 
 namespace qeltrace {
@@ -38,6 +39,7 @@ struct alignas(64) Lane {
     uint32_t lostWritten = 0; // as far as a LOST record says
     uint32_t caller = 1;      // the last caller seen, and its module's row
     uint32_t module = QEL_RECORD_MODULES;
+    uint32_t blockWords = KCALL_HEADER_SIZE / 4; // of the last block it kept
 };
 
 class Ring {
@@ -64,12 +66,12 @@ class Ring {
     // when none can be). Then room for a record of up to `most` bytes, its
     // number set, or null when there is none (lost, or counted as lost);
     // then commit its `size` bytes.
-    Lane *lane()
+    QEL_HOT Lane *lane()
     {
         Lane *lane = static_cast<Lane *>(own_slot());
         return lane != nullptr ? lane : new_lane();
     }
-    QelRecord *reserve(Lane &lane, uint32_t most)
+    QEL_HOT QelRecord *reserve(Lane &lane, uint32_t most)
     {
         if (lane.lost != lane.lostWritten || static_cast<uint32_t>(lane.end - lane.at) < most)
             return reserve_more(lane, most);
@@ -77,7 +79,7 @@ class Ring {
         record->number = lane.number++;
         return record;
     }
-    void commit(Lane &lane, uint32_t size)
+    QEL_HOT void commit(Lane &lane, uint32_t size)
     {
         reinterpret_cast<QelRecord *>(lane.at)->size = static_cast<uint16_t>(size);
         lane.at += size;
@@ -97,6 +99,15 @@ class Ring {
     uint32_t freed() const { return __atomic_load_n(&freed_, __ATOMIC_ACQUIRE); }
     // From now on no writer waits for room: the mover has stopped.
     void stop_waiting() { __atomic_store_n(&stopped_, 1, __ATOMIC_RELEASE); }
+    // The thread that moves the records as they come. A lossless writer
+    // waits for room as long as it is alive and makes its passes; only a
+    // mover that has died, or made no pass for kStuckMs, ends the wait:
+    // the lane's records are then lost, counted, and the trace says why
+    // (abandoned()).
+    static constexpr DWORD kStuckMs = 30000;
+    void watch_mover(HANDLE thread);
+    enum Abandoned : uint32_t { kNotAbandoned, kMoverDied, kMoverStuck };
+    uint32_t abandoned() const { return __atomic_load_n(&abandoned_, __ATOMIC_ACQUIRE); }
 
     // Each lane's number, thread, last module and records lost in all, to
     // `take`.
@@ -117,7 +128,7 @@ class Ring {
   private:
     // The thread's own TLS slot of the ring, read from the thread's block
     // as TlsGetValue does, without a call or a change to its last error.
-    void *own_slot() const
+    QEL_HOT void *own_slot() const
     {
         if (tls_ >= 64)
             return TlsGetValue(tls_);
@@ -129,6 +140,7 @@ class Ring {
     QelRecord *reserve_more(Lane &lane, uint32_t most);
     bool map(HANDLE file, uint64_t bytes, bool write);
     bool next_chunk(Lane &lane, uint32_t most);
+    bool wait_for_room(uint32_t freed);
     bool take_chunk(Lane &lane);
     uint32_t add_module(uint32_t address);
     QelChunk &chunk(uint32_t index) const { return chunks_[index]; }
@@ -153,6 +165,10 @@ class Ring {
     uint32_t nextSeq_ = 1;
     uint32_t freed_ = 0;
     uint32_t stopped_ = 0;
+    HANDLE mover_ = nullptr;
+    uint32_t passes_ = 0;      // the mover's, each move()
+    uint32_t abandoned_ = 0;   // Abandoned
+    uint32_t abandonedAt_ = 0; // passes_ then: writers wait again after another pass
     volatile LONG poolLock_ = 0;
     volatile LONG moduleLock_ = 0;
     // Lanes, one a thread, kept until the ring goes.
@@ -165,6 +181,7 @@ template <class Take, class Done> uint64_t Ring::move(Take take, Done done)
     // A flight recorder's writers take the oldest full chunks: none is
     // taken while its records are handed.
     const bool flight = mode_ == QEL_MODE_FLIGHT;
+    __atomic_fetch_add(&passes_, 1, __ATOMIC_RELEASE);
     lock_pool();
     const std::vector<uint32_t> order = inUse_;
     if (!flight)

@@ -9,27 +9,29 @@
     .globl _qel_copy_words_fault
     .def _qel_copy_words; .scl 2; .type 32; .endef
     .p2align 4
-/* int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count): 0 or -1 */
+/* int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count): 0 or -1.
+ * Both pointers at their ends, the count run up from -count to 0: four
+ * instructions a word, on the traced threads' path. */
 _qel_copy_words:
-    pushl %esi
-    pushl %edi
-    movl 12(%esp), %edi
-    movl 16(%esp), %esi
-    movl 20(%esp), %ecx
-    xorl %eax, %eax
-1:  testl %ecx, %ecx
+    pushl %ebx
+    movl 8(%esp), %ebx
+    movl 12(%esp), %eax
+    movl 16(%esp), %ecx
+    leal (%eax,%ecx,4), %eax
+    leal (%ebx,%ecx,4), %ebx
+    negl %ecx
     jz 2f
 _qel_copy_words_load:
-    movl (%esi), %edx
-    movl %edx, (%edi)
-    addl $4, %esi
-    addl $4, %edi
-    decl %ecx
-    jmp 1b
+    movl (%eax,%ecx,4), %edx
+    movl %edx, (%ebx,%ecx,4)
+    incl %ecx
+    jnz _qel_copy_words_load
+2:  xorl %eax, %eax
+    popl %ebx
+    ret
 _qel_copy_words_fault:
     movl $-1, %eax
-2:  popl %edi
-    popl %esi
+    popl %ebx
     ret
 
     .globl _qel_copy_string

@@ -3,8 +3,6 @@
 #include <windows.h>
 
 extern "C" {
-int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count);
-int32_t qel_copy_string(char *to, const void *from, uint32_t max);
 // Labels inside the copies (safe_copy.S).
 void qel_copy_words_load(void);
 void qel_copy_words_fault(void);
@@ -43,16 +41,6 @@ void install_safe_reads()
 {
     static const PVOID kHandler = AddVectoredExceptionHandler(1, stop_faulting_copy);
     (void)kHandler;
-}
-
-bool read_words(uint32_t *to, const void *from, uint32_t count)
-{
-    return qel_copy_words(to, from, count) == 0;
-}
-
-int32_t read_string(char *to, const void *from, uint32_t max)
-{
-    return qel_copy_string(to, from, max);
 }
 
 } // namespace qeltrace

@@ -54,10 +54,10 @@ void RecordStream::block(const QelStreamBlock &block, const char *bytes, uint64_
         }
         const uint32_t *words = reinterpret_cast<const uint32_t *>(bytes + at + sizeof header);
         at += header.size;
-        auto next = next_.find(block.lane);
-        if (next != next_.end() && static_cast<int32_t>(header.number - next->second) < 0)
+        const auto next = next_.emplace(block.lane, header.number).first;
+        if (static_cast<int32_t>(header.number - next->second) < 0)
             continue; // seen before
-        next_[block.lane] = header.number + 1;
+        next->second = header.number + 1;
         batch.emplace_back();
         Record &record = batch.back();
         record.kind = header.kind;
@@ -100,10 +100,18 @@ size_t RecordStream::blocks(const char *bytes, size_t size, uint64_t offset,
     return at;
 }
 
-void by_time(std::vector<Record> &batch)
+std::vector<const Record *> by_time(const std::vector<Record> &batch)
 {
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](const Record &a, const Record &b) { return a.ticks < b.ticks; });
+    // Each one's time and place, sorted: the place keeps a lane's records
+    // of one time in their order.
+    std::vector<std::pair<uint64_t, uint32_t>> keys(batch.size());
+    for (uint32_t i = 0; i < keys.size(); ++i)
+        keys[i] = {batch[i].ticks, i};
+    std::sort(keys.begin(), keys.end());
+    std::vector<const Record *> order(batch.size());
+    for (uint32_t i = 0; i < keys.size(); ++i)
+        order[i] = &batch[keys[i].second];
+    return order;
 }
 
 bool StreamFile::read_piece(uint64_t end, std::vector<Record> &batch, std::string &why)

@@ -71,8 +71,9 @@ class RecordStream {
 };
 
 // The records of a batch in the order they were made: by time, each
-// lane's in its own order.
-void by_time(std::vector<Record> &batch);
+// lane's in its own order. The records stay where they are: only their
+// places are sorted.
+std::vector<const Record *> by_time(const std::vector<Record> &batch);
 
 // The stream in a file, read from `at` on in pieces of a few megabytes:
 // memory that does not grow with the stream.
@@ -83,7 +84,7 @@ class StreamFile {
     {
     }
     // Every whole block before `end`, a piece at a time: each piece's
-    // records, in the order they were made, handed to `each`. False when
+    // records, in the order they were made (by_time), handed to `each`. False when
     // the file cannot be read; damage is said in `why`.
     template <class Each> bool read_to(uint64_t end, Each each, std::string &why);
     uint64_t at() const { return at_; }
@@ -105,8 +106,7 @@ template <class Each> bool StreamFile::read_to(uint64_t end, Each each, std::str
         batch.clear();
         if (!read_piece(end, batch, why))
             return false;
-        by_time(batch);
-        each(batch);
+        each(by_time(batch));
         if (at_ == before)
             break; // a block cut short: the rest comes later, or never
     }

@@ -20,6 +20,7 @@
 #include "trace/stream.h"
 #include "trace/safe_read.h"
 #include "trace/sink.h"
+#include "trace/record_writer.h"
 #include "trace/system_error.h"
 
 using namespace qeltrace;
@@ -73,12 +74,18 @@ struct QelTrace {
     std::unique_ptr<StreamFile> shown;
     std::vector<char> moving;
     bool streamFailed = false;
+    bool abandonedSaid = false; // lossless writers gone on without the mover: said
     volatile LONG moveLock = 0;
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
     HANDLE mover = nullptr;
     HANDLE reading = nullptr;
 };
+
+Ring *qeltrace::ring_of(QelTrace *trace)
+{
+    return trace != nullptr ? &trace->ring : nullptr;
+}
 
 namespace {
 
@@ -167,9 +174,9 @@ uint64_t move(QelTrace &trace)
 // flight recorder from the ring itself. The reader's lock is held.
 void show_locked(QelTrace &trace, std::string &out)
 {
-    const auto show = [&](const std::vector<Record> &batch) {
-        for (const Record &record : batch) {
-            trace.reader.add(record, out);
+    const auto show = [&](const std::vector<const Record *> &order) {
+        for (const Record *record : order) {
+            trace.reader.add(*record, out);
             if (out.size() > 65536) {
                 trace.sink().write(out);
                 out.clear();
@@ -184,12 +191,37 @@ void show_locked(QelTrace &trace, std::string &out)
                             const char *bytes) { trace.stream.block(block, bytes, 0, batch, why); },
                         [] {});
         unlock(trace.moveLock);
-        by_time(batch);
-        show(batch);
+        show(by_time(batch));
         return;
     }
     trace.shown->read_to(__atomic_load_n(&trace.ring.header().stream_end, __ATOMIC_ACQUIRE), show,
                          why);
+}
+
+Event message_event(const char *who, const std::string &text)
+{
+    Event event = {};
+    event.event = "message";
+    event.name = who;
+    event.args.push_back({"text", string_value(text), false});
+    return event;
+}
+
+// Once, when lossless writers went on without the tracer's thread: why.
+void say_abandoned(QelTrace &trace, std::string &out)
+{
+    const uint32_t why = trace.ring.abandoned();
+    if (why == Ring::kNotAbandoned || trace.abandonedSaid)
+        return;
+    trace.abandonedSaid = true;
+    const std::string state =
+        why == Ring::kMoverDied
+            ? "has died"
+            : "has made no progress for " + std::to_string(Ring::kStuckMs / 1000) + " s";
+    out += trace.reader.line(message_event(
+        trace.who.c_str(), "the tracer's thread " + state +
+                               ": writers whose lanes are full go on, their records counted "
+                               "as lost"));
 }
 
 // Moves and shows every record written so far and writes what it
@@ -220,6 +252,7 @@ void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
     trace.ring.each_lane([&](uint32_t lane, uint32_t thread, uint32_t module, uint32_t lost) {
         trace.reader.lost(lane, thread, module, lost, out);
     });
+    say_abandoned(trace, out);
     trace.reader.write_held(out, started);
     if (event != nullptr)
         out += trace.reader.line(*event);
@@ -368,61 +401,6 @@ void write_event(QelTrace *trace, const Event &event)
         pump(*trace, false, "", &event);
 }
 
-uint32_t word_of(const void *pointer)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-// A new record's common part, in the calling thread's lane, with room for
-// `most` bytes; null when there is none.
-QelRecord *begin_record(QelTrace *trace, Lane *&lane, uint32_t most, uint32_t kind,
-                        const void *caller, uint32_t entry)
-{
-    lane = trace ? trace->ring.lane() : nullptr;
-    if (lane == nullptr)
-        return nullptr;
-    // The module found once per caller, before any record is lost: its
-    // lane's losses are shown as the module's.
-    if (word_of(caller) != lane->caller) {
-        lane->module = trace->ring.module_of(word_of(caller));
-        lane->caller = word_of(caller);
-    }
-    QelRecord *record = trace->ring.reserve(*lane, most);
-    if (record == nullptr)
-        return nullptr;
-    record->kind = static_cast<uint8_t>(kind);
-    record->ticks = clock_ticks();
-    record->caller = word_of(caller);
-    record->module = static_cast<uint16_t>(lane->module);
-    record->entry = static_cast<uint8_t>(entry);
-    record->flags = 0;
-    record->start = 0;
-    record->text_state = QEL_TEXT_NONE;
-    record->text_length = 0;
-    return record;
-}
-
-// The block's words as far as its size says, the header alone for a size
-// no block has; marked when it cannot be read. The record's size.
-uint32_t copy_block(QelRecord *record, const void *block)
-{
-    uint32_t *words = qel_record_words(record);
-    uint32_t header[3];
-    if (!read_words(header, block, 3)) {
-        record->flags = QEL_BLOCK_UNREADABLE;
-        record->count = 1;
-        words[0] = word_of(block);
-        return qel_record_size(1, 0);
-    }
-    const uint32_t size = header[1];
-    record->count = static_cast<uint8_t>(qel_block_size(size) / 4);
-    if (!read_words(words, block, record->count)) {
-        memcpy(words, header, sizeof header);
-        record->count = 3;
-    }
-    return qel_record_size(record->count, 0);
-}
-
 // The string an argument points to, up to the limit, after the record's
 // words. The record's size.
 uint32_t copy_text(QelRecord *record, uint32_t limit, uint32_t pointer)
@@ -495,6 +473,8 @@ QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)
                        reinterpret_cast<LPCSTR>(&qeltrace_start), &self);
     if (!trace->flight) {
         trace->mover = CreateThread(nullptr, 0, move_continually, trace.get(), 0, nullptr);
+        if (trace->mover != nullptr)
+            trace->ring.watch_mover(trace->mover);
         trace->reading = CreateThread(nullptr, 0, show_continually, trace.get(), 0, nullptr);
     }
     stop_each_at_exit();
@@ -622,34 +602,23 @@ int qeltrace_failed(const QelTrace *trace)
 
 uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *block)
 {
-    Lane *lane;
-    QelRecord *record = begin_record(trace, lane, qel_record_size(QEL_RECORD_WORDS, 0),
-                                     QEL_RECORD_START, caller, kEntry_syscall_entry);
-    if (record == nullptr)
-        return ~0u;
-    const uint32_t number = record->number;
-    trace->ring.commit(*lane, copy_block(record, block));
-    return number;
+    Ring *ring = ring_of(trace);
+    return kcall_start(ring, lane_of(ring), caller, block);
 }
 
 void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block)
 {
-    Lane *lane;
-    QelRecord *record = begin_record(trace, lane, qel_record_size(QEL_RECORD_WORDS, 0),
-                                     QEL_RECORD_END, caller, kEntry_syscall_entry);
-    if (record == nullptr)
-        return;
-    record->start = start;
-    trace->ring.commit(*lane, copy_block(record, block));
+    Ring *ring = ring_of(trace);
+    kcall_end(ring, lane_of(ring), caller, start, block);
 }
 
 uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
                               const uint32_t *args, uint32_t count)
 {
-    Lane *lane;
+    Lane *lane = lane_of(ring_of(trace));
     const uint32_t limit = trace ? trace->ring.header().text_limit : 0;
     count = count < 4 ? count : 4;
-    QelRecord *record = begin_record(trace, lane, qel_record_size(count, limit + 1),
+    QelRecord *record = begin_record(ring_of(trace), lane, qel_record_size(count, limit + 1),
                                      QEL_RECORD_START, caller, entry);
     if (record == nullptr)
         return ~0u;
@@ -668,9 +637,9 @@ uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entr
 void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uint32_t entry,
                         uint32_t value)
 {
-    Lane *lane;
+    Lane *lane = lane_of(ring_of(trace));
     QelRecord *record =
-        begin_record(trace, lane, qel_record_size(1, 0), QEL_RECORD_END, caller, entry);
+        begin_record(ring_of(trace), lane, qel_record_size(1, 0), QEL_RECORD_END, caller, entry);
     if (record == nullptr)
         return;
     record->start = start;
@@ -750,11 +719,7 @@ void qeltrace_write_line(QelTrace *trace, const char *line)
 
 void qeltrace_message(QelTrace *trace, const char *who, const char *text)
 {
-    Event event = {};
-    event.event = "message";
-    event.name = who;
-    event.args.push_back({"text", string_value(text), false});
-    write_event(trace, event);
+    write_event(trace, message_event(who, text));
 }
 
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
@@ -770,9 +735,9 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
     const QelRecordHeader &h = ring.header();
     RecordStream records(h.text_limit, h.chunk_size);
     std::string lines = reader.opening(0, path);
-    const auto show = [&](const std::vector<Record> &batch) {
-        for (const Record &record : batch) {
-            reader.add(record, lines);
+    const auto show = [&](const std::vector<const Record *> &order) {
+        for (const Record *record : order) {
+            reader.add(*record, lines);
             if (lines.size() > 65536) {
                 sink.write(lines);
                 lines.clear();
@@ -790,8 +755,7 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
                       static_cast<uint64_t>(bytes - reinterpret_cast<const char *>(&h)), batch,
                       why);
     });
-    by_time(batch);
-    show(batch);
+    show(by_time(batch));
     reader.write_held(lines, true);
     // Its records are left when a process ends without ending its trace.
     Event killed = {};

@@ -5,6 +5,7 @@
 #   cmake -DRUN=<wine runner> -DPROGRAM=<many_calls.exe> -DHOST=<qelhost.exe>
 #         -DPROXY=<proxy dll> -DTRACE=<file> -DMODE=lossless|discard|flight
 #         -DRECORDS=<n> -DTHREADS=<n> -DCALLS=<n> -DEND=exit|kill -DEXPECT=all|last
+#         [-DLARGER_THAN=<bytes>: the records file must be larger]
 #         -P many_calls.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE ${TRACE} ${TRACE}.records ${TRACE}.decoded)
@@ -16,6 +17,10 @@ set(shown ${TRACE})
 if(END STREQUAL "kill")
   if(NOT rc EQUAL 3)
     message(FATAL_ERROR "many_calls was not killed (${rc}):\n${out}${err}")
+  endif()
+  file(SIZE ${TRACE}.records size)
+  if(DEFINED LARGER_THAN AND NOT size GREATER LARGER_THAN)
+    message(FATAL_ERROR "the records file is ${size} bytes, not more than ${LARGER_THAN}")
   endif()
   set(shown ${TRACE}.decoded)
   execute_process(COMMAND ${RUN} ${HOST} --decode ${TRACE}.records --json
@@ -31,3 +36,4 @@ execute_process(COMMAND ${RUN} ${PROGRAM} check ${shown} ${THREADS} ${CALLS} ${E
 if(NOT said STREQUAL "ok\n")
   message(FATAL_ERROR "the trace does not hold the calls: ${said}${err}")
 endif()
+file(REMOVE ${TRACE} ${TRACE}.records ${TRACE}.decoded)

@@ -2,7 +2,8 @@
 // the smallest ring in discard mode lose records; a call whose end was lost
 // reads as such ("end_lost") where its thread went on, or at the end when
 // the thread lost records after it, not as a call still running; on the
-// timeline it is an instant, not a bar to the end of the run.
+// timeline it is an instant, not a bar to the end of the run. A flight
+// recorder's overwritten end reads so too.
 #include <windows.h>
 
 #include <stdio.h>
@@ -28,34 +29,20 @@ using namespace qeltest;
 constexpr uint32_t kThreads = 8;
 constexpr uint32_t kCallsEach = 5000;
 
-// The run's trace in `format`: what the trace wrote, whole. Each thread
-// makes kernel calls whose blocks take a size after another, from the
-// header alone to the largest: a chunk of a lane may be left with room for
-// a call's start and none for its end, which finds no chunk free at times.
-std::string run_losing_records(uint32_t format)
+// What a trace in `format` and `mode`, in the smallest ring, writes of the
+// calls `calls` makes into it, whole.
+template <class Calls> std::string traced(uint32_t format, uint32_t mode, Calls calls)
 {
     QelTraceSettings settings = {};
     settings.format = format;
     settings.capacity = 1;
-    settings.mode = QEL_MODE_DISCARD;
+    settings.mode = mode;
     settings.who = "lost_ends_test";
     FILE *out = tmpfile();
     QelTrace *trace = qeltrace_start(out, &settings);
     EXPECT_NE(trace, nullptr);
-    const void *caller = reinterpret_cast<const void *>(&run_losing_records);
-    std::vector<std::thread> threads;
-    for (uint32_t t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            uint32_t block[KCALL_BLOCK_MAX_SIZE / 4] = {5};
-            for (uint32_t i = 0; i < kCallsEach; ++i) {
-                const uint32_t words = 3 + (i * 7 + t * 3) % (KCALL_BLOCK_MAX_SIZE / 4 - 2);
-                block[1] = 4 * words;
-                qeltrace_kcall_end(trace, caller, qeltrace_kcall_start(trace, caller, block),
-                                   block);
-            }
-        });
-    for (std::thread &thread : threads)
-        thread.join();
+    if (trace != nullptr)
+        calls(trace, reinterpret_cast<const void *>(&traced<Calls>));
     qeltrace_close(trace, 0);
     std::string written;
     rewind(out);
@@ -64,6 +51,31 @@ std::string run_losing_records(uint32_t format)
         written.append(chunk, got);
     fclose(out);
     return written;
+}
+
+// The run's trace in `format`, discarding what finds no room. Each thread
+// makes kernel calls whose blocks take a size after another, from the
+// header alone to the largest: a chunk of a lane may be left with room for
+// a call's start and none for its end, which finds no chunk free at times.
+std::string run_losing_records(uint32_t format)
+{
+    return traced(format, QEL_MODE_DISCARD, [](QelTrace *trace, const void *caller) {
+        std::vector<std::thread> threads;
+        for (uint32_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([trace, caller, t] {
+                uint32_t block[KCALL_BLOCK_MAX_SIZE / 4] = {5};
+                for (uint32_t i = 0; i < kCallsEach; ++i) {
+                    const uint32_t words = 3 + (i * 7 + t * 3) % (KCALL_BLOCK_MAX_SIZE / 4 - 2);
+                    block[1] = 4 * words;
+                    qeltrace_kcall_end(trace, caller, qeltrace_kcall_start(trace, caller, block),
+                                       block);
+                    if (i % 100 == 99)
+                        Sleep(1); // the ring emptied now and then: records lost, then kept
+                }
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+    });
 }
 
 // An event as written: its JSON line, and on a timeline its phase.
@@ -170,6 +182,28 @@ TEST(LostEndsText, ReadEndLost)
     const std::string shown = trace.substr(line, mark - line);
     EXPECT_TRUE(std::regex_match(shown, std::regex("\\[trace_tests\\.exe [0-9]+\\] kcall_5 .*")))
         << shown;
+}
+
+// A flight recorder: a call read before its end, which the ring then
+// overwrote, reads as one whose end was lost, where its thread went on.
+TEST(LostEndsFlight, AnEndOverwrittenReadsEndLost)
+{
+    const std::string written =
+        traced(QEL_TRACE_TEXT, QEL_MODE_FLIGHT, [](QelTrace *trace, const void *caller) {
+            uint32_t lostEnd[6] = {5, 24, 12, 7, 7, 7}, block[6] = {5, 24, 12};
+            const uint32_t start = qeltrace_kcall_start(trace, caller, lostEnd);
+            qeltrace_flush(trace); // its start read
+            qeltrace_kcall_end(trace, caller, start, lostEnd);
+            for (uint32_t i = 0; i < 100000; ++i) // the ring many times over
+                qeltrace_kcall_end(trace, caller, qeltrace_kcall_start(trace, caller, block),
+                                   block);
+        });
+    // First, as its thread's next record read shows where records went.
+    EXPECT_TRUE(std::regex_search(
+        written,
+        std::regex("^\\[trace_tests\\.exe [0-9]+\\] kcall_5\\(id=\\{7, 7, 7\\}\\) <end lost>\n")))
+        << written.substr(0, 400);
+    EXPECT_EQ(written.find("<unfinished ...>"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LostEnds, testing::Values(QEL_TRACE_JSON, QEL_TRACE_TEF),

@@ -289,6 +289,34 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TraceRawBlocks, testing::ValuesIn(kRawBlocks),
                              return std::string(p.param.label);
                          });
 
+// A thread's block of the largest size, then a small one that ends a page
+// with no page after it: the small one kept to its own end, the read never
+// going past the page.
+TEST(TraceRawBlocks, AtAPageEndAfterALargerOneAreKeptToTheirEnd)
+{
+    auto gate = reinterpret_cast<void (*)(void *)>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleA("libqelorkid.dll"), "syscall_entry")));
+    ASSERT_NE(gate, nullptr);
+    char *pages = static_cast<char *>(
+        VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old;
+    ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
+    std::vector<uint32_t> largest(KCALL_BLOCK_MAX_WORDS, 1);
+    largest[0] = 999;
+    largest[1] = KCALL_BLOCK_MAX_SIZE;
+    largest[2] = 12;
+    const std::vector<uint32_t> &small = kRawBlocks[0].block;
+    const size_t bytes = 4 * small.size();
+    uint32_t *atEnd = reinterpret_cast<uint32_t *>(pages + 4096 - bytes);
+    memcpy(atEnd, small.data(), bytes);
+    Capture capture;
+    gate(largest.data());
+    gate(atEnd);
+    expect_event(capture.events(), kRawBlocks[0].event);
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 TEST(TraceText, ShowsARawBlockAsItsWords)
 {
     auto gate = reinterpret_cast<void (*)(void *)>(reinterpret_cast<void *>(
