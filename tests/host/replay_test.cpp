@@ -298,16 +298,14 @@ const RefusedCase kRefusedCases[] = {
     {"metadata_after_a_call", kCall + "\n" + kMetadata,
      ":2: the trace's metadata line, which only a trace's first line is: two traces joined "
      "into one file?"},
-    {"metadata_of_another_major_version",
-     R"({"event":"trace","name":"qelhost","version":"2.0.0"})",
+    {"metadata_of_another_major_version", R"({"event":"trace","name":"qelhost","version":"2.0.0"})",
      ":1: a trace of version \"2.0.0\": qelhost reads the traces of its own major version "
      "(qelhost --version)"},
     {"metadata_version_not_a_text", R"({"event":"trace","name":"qelhost","version":1})",
      ":1: an event without version of its kind"},
     {"metadata_without_a_name", R"({"event":"trace","version":"1.0.0"})",
      ":1: an event without name of its kind"},
-    {"metadata_version_with_a_line",
-     R"({"event":"trace","name":"qelhost","version":"1\n.0"})",
+    {"metadata_version_with_a_line", R"({"event":"trace","name":"qelhost","version":"1\n.0"})",
      ":1: a trace of version \"1\\x0a.0\": qelhost reads the traces of its own major "
      "version (qelhost --version)"},
     // A line longer than any a trace writes is not read into memory.
