@@ -9,7 +9,6 @@
 #include "kerneltrace/pass_through_frames.h"
 #include "kerneltrace/real_kernel.h"
 #include "kerneltrace/trace_output.h"
-#include "trace/system_error.h"
 
 using namespace kerneltrace;
 
@@ -19,8 +18,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_ATTACH:
         open_trace_output();
         if (!open_pass_through_frames()) {
-            write_trace_message("cannot set up per-thread state: %s",
-                                qeltrace::system_error(GetLastError()).c_str());
+            char why[256];
+            qeltrace_system_error(GetLastError(), why, sizeof why);
+            write_trace_message("cannot set up per-thread state: %s", why);
             close_trace_output(false);
             return FALSE;
         }

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "kerneltrace/trace_output.h"
-#include "trace/system_error.h"
 
 // The proxy's own exports of the traced entries (traced_entries.cpp,
 // pass_through.S); each is exported only when the real library has it. Only
@@ -18,7 +17,7 @@
 
 namespace kerneltrace {
 
-void *g_real[qeltrace::kEntryCount];
+void *g_real[QEL_ENTRY_COUNT];
 
 namespace {
 
@@ -69,14 +68,15 @@ bool load_real_kernel(HMODULE proxy)
     // when the host loads the kernel library itself.
     g_realLibrary = LoadLibraryA(path);
     if (g_realLibrary == nullptr) {
-        write_trace_message("cannot load the real kernel library %s: %s", path,
-                            qeltrace::system_error(GetLastError()).c_str());
+        char why[256];
+        qeltrace_system_error(GetLastError(), why, sizeof why);
+        write_trace_message("cannot load the real kernel library %s: %s", path, why);
         return false;
     }
 
-    for (uint32_t i = 0; i < qeltrace::kEntryCount; ++i) {
-        const qeltrace::Entry &traced = qeltrace::entry_at(i);
-        if (!traced.kernel)
+    for (uint32_t i = 0; i < QEL_ENTRY_COUNT; ++i) {
+        QelEntryInfo traced;
+        if (qeltrace_entry_at(i, &traced) != 0 || !traced.kernel)
             continue;
         g_real[i] = reinterpret_cast<void *>(GetProcAddress(g_realLibrary, traced.name));
         // A real library that lacks an entry the proxy was built to export

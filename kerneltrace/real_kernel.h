@@ -7,13 +7,13 @@
 
 #include <stdint.h>
 
-#include "trace/entries.h"
+#include "trace/trace.h"
 
 namespace kerneltrace {
 
 // The real library's entry for each traced entry of the kernel library, by
-// its place in the list (qeltrace::kEntry_<name>); null for the others.
-extern void *g_real[qeltrace::kEntryCount];
+// its place in the list (QEL_ENTRY_<name>); null for the others.
+extern void *g_real[QEL_ENTRY_COUNT];
 
 // The real entry `index`, as a function of type Fn.
 template <class Fn> Fn real_entry(uint32_t index)

@@ -21,7 +21,6 @@ const char kWho[] = "libqelorkid.dll";
 
 FILE *g_output = nullptr;
 bool g_ownsOutput = false;
-QelTrace *g_trace = nullptr;
 QelTraceSettings g_settings = {};
 std::string g_records;
 std::string g_filter;
@@ -82,7 +81,7 @@ LONG WINAPI finish_at_fault(EXCEPTION_POINTERS *fault)
 
 } // namespace
 
-qeltrace::Ring *g_ring = nullptr;
+QelTrace *g_trace = nullptr;
 
 void open_trace_output()
 {
@@ -143,7 +142,6 @@ void start_trace()
     g_trace = qeltrace_start(g_output, &g_settings);
     if (g_trace == nullptr)
         return;
-    g_ring = qeltrace::ring_of(g_trace);
     char why[256];
     // The names first: the filter may name calls by them.
     const std::string names = read_variable("QEL_TRACE_NAMES");
@@ -180,18 +178,12 @@ void close_trace_output(bool exiting)
         if (watch != finish_at_fault)
             SetUnhandledExceptionFilter(watch);
     }
-    g_ring = nullptr;
     qeltrace_close(g_trace, exiting);
     g_trace = nullptr;
     if (g_ownsOutput)
         fclose(g_output);
     g_ownsOutput = false;
     g_output = nullptr;
-}
-
-QelTrace *trace()
-{
-    return g_trace;
 }
 
 void write_trace_message(const char *format, ...)

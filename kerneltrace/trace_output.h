@@ -10,7 +10,6 @@
 #define KERNELTRACE_TRACE_OUTPUT_H
 
 #include "trace/trace.h"
-#include "trace/record_writer.h"
 
 namespace kerneltrace {
 
@@ -23,15 +22,12 @@ void start_trace();
 // process is ending.
 void close_trace_output(bool exiting);
 
-// The trace every traced entry writes its events to.
-QelTrace *trace();
-
-// Its ring, read inline by the wrappers of the kernel's gate; null while
-// no trace runs.
-extern qeltrace::Ring *g_ring;
-inline qeltrace::Ring *ring()
+// The trace every traced entry writes its events to (null for none), read
+// inline by the wrappers.
+extern QelTrace *g_trace;
+inline QelTrace *trace()
 {
-    return g_ring;
+    return g_trace;
 }
 
 // A message of the proxy's own about its set-up, in the trace's format;

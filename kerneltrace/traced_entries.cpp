@@ -6,12 +6,8 @@
 #include "kerneltrace/trace_output.h"
 
 using namespace kerneltrace;
-using namespace qeltrace;
 
 namespace {
-
-// The gate as the real library defines it, with its result.
-using GateFn = int32_t (*)(KernelRequest *block);
 
 uint32_t word(const void *pointer)
 {
@@ -48,51 +44,47 @@ extern "C" {
 // reads.
 int32_t traced_syscall_entry(KernelRequest *block)
 {
-    Ring *traced = ring();
-    Lane *lane = lane_of(traced);
-    const uint32_t start = kcall_start(traced, lane, RETURN_ADDRESS, block);
-    const int32_t result = real_entry<GateFn>(kEntry_syscall_entry)(block);
-    kcall_end(traced, lane, RETURN_ADDRESS, start, block);
-    return result;
+    return qeltrace_kcall_through(trace(), real_entry<QelGate>(QEL_ENTRY_syscall_entry), block,
+                                  RETURN_ADDRESS);
 }
 
 int32_t traced_BKFMivoIntrDisable(void *table, const char *caller)
 {
-    return through<IntrFn>(kEntry_BKFMivoIntrDisable, RETURN_ADDRESS, table, caller);
+    return through<IntrFn>(QEL_ENTRY_BKFMivoIntrDisable, RETURN_ADDRESS, table, caller);
 }
 
 int32_t traced_BKFMivoIntrEnable(void *table, const char *caller)
 {
-    return through<IntrFn>(kEntry_BKFMivoIntrEnable, RETURN_ADDRESS, table, caller);
+    return through<IntrFn>(QEL_ENTRY_BKFMivoIntrEnable, RETURN_ADDRESS, table, caller);
 }
 
 void *traced_internal_malloc(uint32_t size)
 {
-    return through<MallocFn>(kEntry_internal_malloc, RETURN_ADDRESS, size);
+    return through<MallocFn>(QEL_ENTRY_internal_malloc, RETURN_ADDRESS, size);
 }
 
 void *traced_internal_realloc(void *block, uint32_t size)
 {
-    return through<ReallocFn>(kEntry_internal_realloc, RETURN_ADDRESS, block, size);
+    return through<ReallocFn>(QEL_ENTRY_internal_realloc, RETURN_ADDRESS, block, size);
 }
 
 int32_t traced_internal_pamzalg(uint32_t size, uint32_t x2, uint32_t x3)
 {
-    return through<PamzalgFn>(kEntry_internal_pamzalg, RETURN_ADDRESS, size, x2, x3);
+    return through<PamzalgFn>(QEL_ENTRY_internal_pamzalg, RETURN_ADDRESS, size, x2, x3);
 }
 
 uint32_t traced_internal_controlfp(uint32_t bits, uint32_t mask)
 {
-    return through<ControlfpFn>(kEntry_internal_controlfp, RETURN_ADDRESS, bits, mask);
+    return through<ControlfpFn>(QEL_ENTRY_internal_controlfp, RETURN_ADDRESS, bits, mask);
 }
 
 uint32_t traced_internal_statusfp(void)
 {
-    return through<StatusfpFn>(kEntry_internal_statusfp, RETURN_ADDRESS);
+    return through<StatusfpFn>(QEL_ENTRY_internal_statusfp, RETURN_ADDRESS);
 }
 
 uint32_t traced_internal_clearfp(void)
 {
-    return through<StatusfpFn>(kEntry_internal_clearfp, RETURN_ADDRESS);
+    return through<StatusfpFn>(QEL_ENTRY_internal_clearfp, RETURN_ADDRESS);
 }
 }

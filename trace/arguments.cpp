@@ -1,4 +1,4 @@
-#include "trace/arguments.h"
+#include "trace/catalog.h"
 
 #include <string.h>
 

@@ -3,6 +3,8 @@
 #ifndef TRACE_BLOCK_FIELDS_H
 #define TRACE_BLOCK_FIELDS_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 #include <string.h>
 

@@ -95,6 +95,17 @@ enum QelAnswerFit {
  * QEL_ANSWER_FITS or the first fault above. */
 uint32_t qel_answer_fit(uint32_t end, uint32_t offset, uint32_t count);
 
+/* The input fields of `call` that carry its arguments, in the order of its
+ * signature, each parameter's own field followed by the words read through
+ * it ("pair[0]") or converted from its record ("time.seconds"); for "name",
+ * the 8-byte name field. Writes at most `capacity` and returns how many
+ * there are. */
+uint32_t qel_argument_fields(const QelCall *call, const QelField **out, uint32_t capacity);
+
+/* The field named `name` among the argument fields above, or among the
+ * reply fields (`reply` non-zero); null when the call has none. */
+const QelField *qel_field_named(const QelCall *call, const char *name, int reply);
+
 /* Whether a reply field reaches the caller for result `code`, given the
  * block as the kernel left it (`after`, the call's total_size bytes). */
 int qel_field_copied(const QelField *field, int32_t code, const void *after);

@@ -4,6 +4,8 @@
 #ifndef TRACE_CLOCK_H
 #define TRACE_CLOCK_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include "trace/hot.h"

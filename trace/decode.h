@@ -3,6 +3,8 @@
 #ifndef TRACE_DECODE_H
 #define TRACE_DECODE_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include "trace/event.h"

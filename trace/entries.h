@@ -3,15 +3,20 @@
 #ifndef TRACE_ENTRIES_H
 #define TRACE_ENTRIES_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
+
+#include "trace/trace.h"
 
 namespace qeltrace {
 
-// Each entry's place in the list: kEntry_syscall_entry, ...
-#define QEL_TRACED_ENTRY(name, library, klass, wrap, result, params) kEntry_##name,
+// Each entry's place in the list, trace.h's QelEntryIndex: kEntry_syscall_entry, ...
+#define QEL_TRACED_ENTRY(name, library, klass, wrap, result, params)                               \
+    kEntry_##name = QEL_ENTRY_##name,
 enum EntryIndex : uint32_t {
 #include "trace/traced_entries.h"
-    kEntryCount
+    kEntryCount = QEL_ENTRY_COUNT
 };
 #undef QEL_TRACED_ENTRY
 

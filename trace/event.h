@@ -2,9 +2,12 @@
 #ifndef TRACE_EVENT_H
 #define TRACE_EVENT_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where a call came from (trace.h); an event only points to it.
@@ -65,6 +68,22 @@ struct Event {
 // `time`: the text form shows the timestamp and the duration.
 std::string render_text(const Event &event, bool time = false);
 std::string render_json(const Event &event);
+// A value alone, as the text form and as JSON show it.
+std::string text_value(const Value &value);
+std::string json_value(const Value &value);
+// A call as its owner's reports show it: "name(key=value, ...)", an
+// argument followed by " [NOTE]" where `notes` has one; a block shown raw
+// by its name, mark and words.
+std::string call_text(const Event &event, const std::vector<std::string> &notes = {});
+// The call's arguments as a JSON object.
+std::string args_json(const Event &event);
+// An event of the trace's owner's (a check's finding, a fault, a leak): in
+// text "[MODULE THREAD] EVENT: TEXT", without the origin when null; in JSON
+// {"event":EVENT,"thread":..,"module":..,KEY:VALUE...}, each member's
+// value already JSON.
+using Members = std::vector<std::pair<std::string, std::string>>;
+std::string render_owner(const QelOrigin *origin, const std::string &event, const std::string &text,
+                         const Members &members, bool json);
 // The JSON trace's first line, its metadata: the event "trace", `process`
 // (the trace's writer, or the records file decoded) as its name, and the
 // kit's version.

@@ -2,6 +2,8 @@
 #ifndef TRACE_FILTER_H
 #define TRACE_FILTER_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <map>

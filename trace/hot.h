@@ -3,6 +3,8 @@
 #ifndef TRACE_HOT_H
 #define TRACE_HOT_H
 
+#include "trace/private.h"
+
 #define QEL_HOT inline __attribute__((always_inline))
 
 #endif

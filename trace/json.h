@@ -4,6 +4,12 @@
 #ifndef TRACE_JSON_H
 #define TRACE_JSON_H
 
+// The trace's reader of its own JSON lines, which the host reads traces
+// back with too (--to-script, --inject-each): QELTRACE_READS_JSON.
+#if !defined(QELTRACE_OWN) && !defined(QELTRACE_READS_JSON)
+#error "trace/json.h is the trace's own: build with QELTRACE_READS_JSON to read its JSON lines"
+#endif
+
 #include <stdint.h>
 
 #include <string>

@@ -8,6 +8,8 @@
 #ifndef TRACE_NAMES_H
 #define TRACE_NAMES_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <map>

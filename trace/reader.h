@@ -6,6 +6,8 @@
 #ifndef TRACE_READER_H
 #define TRACE_READER_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <map>

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "trace/private.h"
+
 #include "trace/clock.h"
 #include "trace/entries.h"
 #include "trace/hot.h"

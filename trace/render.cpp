@@ -104,6 +104,8 @@ std::string joined(const std::vector<uint32_t> &words, const char *open, const c
     return out + close;
 }
 
+} // namespace
+
 std::string text_value(const Value &value)
 {
     switch (value.type) {
@@ -145,6 +147,8 @@ std::string json_value(const Value &value)
     return "null";
 }
 
+namespace {
+
 // The keys of the items whose value has `mark`: "cut" or "unreadable".
 std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
 {
@@ -166,7 +170,9 @@ std::string json_object(const std::vector<Item> &items)
 }
 
 // Appended in place: a line is made of a few appends, not of temporaries.
-void add_text_items(std::string &out, const std::vector<Item> &items, bool marks)
+// `notes`: what its owner's report says after an item, " [NOTE]".
+void add_text_items(std::string &out, const std::vector<Item> &items, bool marks,
+                    const std::vector<std::string> *notes = nullptr)
 {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i)
@@ -176,6 +182,11 @@ void add_text_items(std::string &out, const std::vector<Item> &items, bool marks
         out += text_value(items[i].value);
         if (marks && !items[i].copied)
             out += " (not copied)";
+        if (notes && i < notes->size() && !(*notes)[i].empty()) {
+            out += " [";
+            out += (*notes)[i];
+            out += ']';
+        }
     }
 }
 
@@ -184,6 +195,45 @@ std::string text_items(const std::vector<Item> &items, bool marks)
     std::string out;
     add_text_items(out, items, marks);
     return out;
+}
+
+// The origin as a text line begins, "[MODULE THREAD] ", and as JSON
+// members, ',"thread":..,"module":..'; nothing without one.
+void add_origin_text(std::string &out, const QelOrigin *origin)
+{
+    if (!origin)
+        return;
+    out += '[';
+    out += origin->module;
+    out += ' ';
+    out += std::to_string(origin->thread);
+    out += "] ";
+}
+
+std::string origin_json(const QelOrigin *origin)
+{
+    return origin ? ",\"thread\":" + std::to_string(origin->thread) +
+                        ",\"module\":" + json_string(origin->module)
+                  : "";
+}
+
+// A call's name and arguments, or, shown raw, its name, mark and words.
+void add_call_text(std::string &out, const Event &event, const std::vector<std::string> *notes)
+{
+    out += event.name;
+    if (event.mark.empty()) {
+        out += '(';
+        add_text_items(out, event.args, false, notes);
+        out += ')';
+        return;
+    }
+    out += " [";
+    out += event.mark;
+    out += ']';
+    for (uint32_t word : event.raw) {
+        out += ' ';
+        out += text_word(word);
+    }
 }
 
 bool is(const Event &event, const char *kind)
@@ -236,19 +286,39 @@ std::string json_string(const std::string &text)
     return quoted(text, "\\u%04x");
 }
 
+std::string call_text(const Event &event, const std::vector<std::string> &notes)
+{
+    std::string text;
+    add_call_text(text, event, &notes);
+    return text;
+}
+
+std::string args_json(const Event &event)
+{
+    return json_object(event.args);
+}
+
+std::string render_owner(const QelOrigin *origin, const std::string &event, const std::string &text,
+                         const Members &members, bool json)
+{
+    std::string line;
+    if (!json) {
+        add_origin_text(line, origin);
+        return line + event + ": " + text + "\n";
+    }
+    line = "{\"event\":" + json_string(event) + origin_json(origin);
+    for (const auto &member : members)
+        line += "," + json_string(member.first) + ":" + member.second;
+    return line + "}\n";
+}
+
 std::string render_text(const Event &event, bool time)
 {
     std::string line;
     line.reserve(160); // the usual line, in one allocation
     if (time && event.timed)
         line = seconds(event.ts) + " ";
-    if (event.origin) {
-        line += '[';
-        line += event.origin->module;
-        line += ' ';
-        line += std::to_string(event.origin->thread);
-        line += "] ";
-    }
+    add_origin_text(line, event.origin);
     if (is(event, "unused")) {
         // As the script line that gave it.
         line += "unused: " + event.name;
@@ -272,22 +342,18 @@ std::string render_text(const Event &event, bool time)
     } else if (is(event, "result")) {
         line += event.name + " returned " + text_value(event.result);
     } else if (!event.mark.empty()) {
-        line += event.name + " [" + event.mark + "]";
-        for (uint32_t word : event.raw)
-            line += " " + text_word(word);
+        add_call_text(line, event, nullptr);
         line += ended(event) ? " = " + text_value(event.result) : unended(event);
     } else if (!ended(event)) {
-        line += event.name + "(" + text_items(event.args, false) + ")" + unended(event);
+        add_call_text(line, event, nullptr);
+        line += unended(event);
     } else {
         if (event.phase == Event::Resumed) {
             line += "<... ";
             line += event.name;
             line += " resumed>";
         } else {
-            line += event.name;
-            line += '(';
-            add_text_items(line, event.args, false);
-            line += ')';
+            add_call_text(line, event, nullptr);
         }
         line += " = ";
         line += text_value(event.result);
@@ -312,11 +378,7 @@ std::string render_text(const Event &event, bool time)
 
 std::string render_json(const Event &event)
 {
-    std::string line = "{\"event\":" + json_string(event.event);
-    if (event.origin) {
-        line += ",\"thread\":" + std::to_string(event.origin->thread);
-        line += ",\"module\":" + json_string(event.origin->module);
-    }
+    std::string line = "{\"event\":" + json_string(event.event) + origin_json(event.origin);
     if (event.has_call)
         line += ",\"call\":" + std::to_string(event.call);
     line += ",\"name\":" + json_string(event.name);

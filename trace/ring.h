@@ -6,6 +6,8 @@
 #ifndef TRACE_RING_H
 #define TRACE_RING_H
 
+#include "trace/private.h"
+
 #include <windows.h>
 
 #include <stdint.h>

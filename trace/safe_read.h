@@ -3,6 +3,8 @@
 #ifndef TRACE_SAFE_READ_H
 #define TRACE_SAFE_READ_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include "trace/hot.h"

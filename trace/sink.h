@@ -4,6 +4,8 @@
 #ifndef TRACE_SINK_H
 #define TRACE_SINK_H
 
+#include "trace/private.h"
+
 #include <windows.h>
 
 #include <stdint.h>

@@ -1,6 +1,8 @@
 // A word's likely meaning among the names it should have been one of.
-#ifndef STANDIN_TRACE_SPELLING_H
-#define STANDIN_TRACE_SPELLING_H
+#ifndef TRACE_SPELLING_H
+#define TRACE_SPELLING_H
+
+#include "trace/private.h"
 
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 #ifndef TRACE_STREAM_H
 #define TRACE_STREAM_H
 
+#include "trace/private.h"
+
 #include <windows.h>
 
 #include <stdint.h>

@@ -1,6 +1,9 @@
 #include "trace/system_error.h"
 
 #include <ctype.h>
+#include <stdio.h>
+
+#include "trace/trace.h"
 
 namespace qeltrace {
 
@@ -25,3 +28,11 @@ std::string system_error(DWORD code)
 }
 
 } // namespace qeltrace
+
+extern "C" uint32_t qeltrace_system_error(uint32_t code, char *out, uint32_t size)
+{
+    const std::string words = qeltrace::system_error(code);
+    if (size > 0)
+        snprintf(out, size, "%s", words.c_str());
+    return static_cast<uint32_t>(words.size());
+}

@@ -3,6 +3,8 @@
 #ifndef TRACE_SYSTEM_ERROR_H
 #define TRACE_SYSTEM_ERROR_H
 
+#include "trace/private.h"
+
 #include <windows.h>
 
 #include <string>

@@ -5,6 +5,8 @@
 #ifndef TRACE_TIMELINE_H
 #define TRACE_TIMELINE_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <string>

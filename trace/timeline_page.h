@@ -4,6 +4,8 @@
 #ifndef TRACE_TIMELINE_PAGE_H
 #define TRACE_TIMELINE_PAGE_H
 
+#include "trace/private.h"
+
 namespace qeltrace {
 
 extern const char kPageHead[];

@@ -612,6 +612,17 @@ void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, con
     kcall_end(ring, lane_of(ring), caller, start, block);
 }
 
+// The lane taken once for both records.
+int32_t qeltrace_kcall_through(QelTrace *trace, QelGate gate, void *block, const void *caller)
+{
+    Ring *ring = ring_of(trace);
+    Lane *lane = lane_of(ring);
+    const uint32_t start = kcall_start(ring, lane, caller, block);
+    const int32_t result = gate(block);
+    kcall_end(ring, lane, caller, start, block);
+    return result;
+}
+
 uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
                               const uint32_t *args, uint32_t count)
 {

@@ -12,6 +12,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "trace/catalog.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -137,6 +139,12 @@ int qeltrace_failed(const QelTrace *trace);
  * start keeps its argument words and the string an argument points to. */
 uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *block);
 void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block);
+/* The kernel's gate, as the tracing proxy calls the real one. */
+typedef int32_t (*QelGate)(void *block);
+/* A kernel call through `gate`, traced: its start, the call and its end in
+ * one function, each record written inline (the proxy's wrapper of the
+ * gate). Returns what the gate returned. */
+int32_t qeltrace_kcall_through(QelTrace *trace, QelGate gate, void *block, const void *caller);
 /* `entry`: the entry's place in the list of traced entries
  * (qeltrace_entry_index). */
 uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
@@ -145,6 +153,15 @@ void qeltrace_entry_end(QelTrace *trace, const void *caller, uint32_t start, uin
                         uint32_t value);
 /* The place of the entry `name` in the list of traced entries, or -1. */
 int32_t qeltrace_entry_index(const char *name);
+
+/* Each traced entry's place in their list (traced_entries.h):
+ * QEL_ENTRY_syscall_entry, ..., and how many there are. */
+#define QEL_TRACED_ENTRY(name, library, klass, wrap, result, params) QEL_ENTRY_##name,
+enum QelEntryIndex {
+#include "trace/traced_entries.h"
+    QEL_ENTRY_COUNT
+};
+#undef QEL_TRACED_ENTRY
 
 /* Events written at once, after everything recorded before them. */
 
@@ -180,10 +197,38 @@ void qeltrace_message(QelTrace *trace, const char *who, const char *text);
  * takes, or -1 for an entry it does not know. */
 int qeltrace_entry_params(const char *entry);
 
+/* A traced entry as the trace reads its words, made from its line of
+ * traced_entries.h. Each word's kind is the QelValueType it is shown as:
+ * SIGNED, UNSIGNED, BITS, POINTER or (an argument) STRING. */
+typedef struct QelEntryParam {
+    const char *name;
+    uint32_t kind;
+} QelEntryParam;
+
+typedef struct QelEntryInfo {
+    const char *name;
+    const char *event; /* "kcall", "interrupt" or "service" */
+    uint32_t kernel;   /* non-zero: of the kernel library, else of the common one */
+    uint32_t result;   /* its result's kind */
+    uint32_t count;
+    QelEntryParam params[4];
+} QelEntryInfo;
+
+/* Entry `index` (QelEntryIndex) into `entry`: 0, or -1 past the last. */
+int qeltrace_entry_at(uint32_t index, QelEntryInfo *entry);
+/* The traced entry named `name` other than the kernel call gate: 0, or -1
+ * when there is none. */
+int qeltrace_entry_named(const char *name, QelEntryInfo *entry);
+
 /* Reads the names file `path` (see qelhost --names), whose names every
  * trace of this library then uses, as --layout does. Returns 0, or -1 with
  * "PATH:LINE: why" in `why` (nothing changed). */
 int qeltrace_read_names(const char *path, char *why, uint32_t size);
+
+/* A Windows error code in the system's words, "path not found (error
+ * 3)", for every message of the host, the stand-ins and the proxy that
+ * tells of a failed call; the code alone when the system has none. */
+uint32_t qeltrace_system_error(uint32_t code, char *out, uint32_t size);
 
 /* The layout of call `number` as a table a person reads; returns 0, or -1
  * when no call has that number (nothing written). */
@@ -194,6 +239,106 @@ int qeltrace_print_layout(FILE *out, int32_t number);
  * when it is not a trace's records or holds damaged records (each named and
  * left out), -2 when the output cannot be written. */
 int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time);
+
+/* The trace's printer and decoder for its owner's own reports (a check's
+ * finding, a fault, a leak): what the owner says of a call shows it as
+ * the trace does, by the trace's names. Text is written NUL-terminated
+ * into `out`, `size` bytes (none when 0), and its whole length returned. */
+
+/* A value as the trace shows one. */
+enum QelValueType {
+    QEL_VALUE_SIGNED = 0,   /* decimal with its sign */
+    QEL_VALUE_UNSIGNED = 1, /* decimal, small negative values with their sign */
+    QEL_VALUE_BITS = 2,     /* 0x and hex digits */
+    QEL_VALUE_POINTER = 3,  /* 0x and eight hex digits */
+    QEL_VALUE_STRING = 4,   /* quoted: "text", each byte outside printable ASCII as \xNN */
+    QEL_VALUE_NULL = 5,
+    QEL_VALUE_WORDS = 6 /* {1, 2, 3} */
+};
+
+typedef struct QelValue {
+    uint32_t type;         /* QelValueType */
+    uint32_t word;         /* SIGNED, UNSIGNED, BITS, POINTER */
+    const char *text;      /* STRING: `count` bytes */
+    const uint32_t *words; /* WORDS: `count` words */
+    uint32_t count;
+    uint32_t mark; /* QelValueMark */
+} QelValue;
+
+/* A text read through a pointer: whole, its first bytes only (shown
+ * "text"...), or not at all (then a POINTER, shown "0x... (unreadable)"). */
+enum QelValueMark { QEL_VALUE_WHOLE = 0, QEL_VALUE_CUT = 1, QEL_VALUE_UNREADABLE = 2 };
+
+/* The value as text (`json` zero) or as JSON. */
+uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_t size);
+
+/* The name the trace gives kernel call `number`: the team's, else
+ * kcall_NUMBER. */
+uint32_t qeltrace_call_name(int32_t number, char *out, uint32_t size);
+/* The call a word names: its number (7, 0007), the catalog's name
+ * (kcall_7, kcall_007) or the team's; null for none. */
+const QelCall *qeltrace_find_call(const char *word);
+/* Call `call`'s argument or reply `key` ("r1", "r1[0]") by the trace's
+ * name, the team's ("message", "message[0]"), and back, by the catalog's
+ * name; `key` as it is when the team names none. */
+uint32_t qeltrace_team_key(int32_t call, const char *key, char *out, uint32_t size);
+uint32_t qeltrace_catalog_key(int32_t call, const char *key, char *out, uint32_t size);
+/* The result code the team names `word`: 0 with it in `code`, or -1. */
+int qeltrace_find_code(const char *word, int32_t *code);
+/* The team's names of result codes, by code: the name of the `index`th,
+ * its code in `code`; null past the last. */
+const char *qeltrace_code_at(uint32_t index, int32_t *code);
+
+/* "; did you mean internal_malloc?" for the name among `names` nearest to
+ * `word` (fewest letters added, dropped, changed or swapped) when it is
+ * near enough to be a slip; "" when none is. With `names` null, among the
+ * names a script or a filter gives a call by: the traced entries', and,
+ * with `calls` non-zero, the calls' as the trace shows them. */
+uint32_t qeltrace_did_you_mean(const char *word, const char *const *names, uint32_t count,
+                               int calls, char *out, uint32_t size);
+
+/* A call as the trace decodes and shows it. */
+typedef struct QelCallView QelCallView;
+/* A kernel call's block, `size` bytes as the task filled it. */
+QelCallView *qeltrace_view_kcall(const void *block, uint32_t size);
+/* A call of traced entry `entry` with its `count` argument words; a text
+ * argument is read (safely) when `read_text` is non-zero, else shown as
+ * its pointer. */
+QelCallView *qeltrace_view_entry(const char *entry, const uint32_t *args, uint32_t count,
+                                 int read_text);
+/* A call named `name` with no arguments yet: its owner adds them. */
+QelCallView *qeltrace_view_named(const char *name);
+void qeltrace_view_add(QelCallView *view, const char *key, const QelValue *value);
+void qeltrace_view_free(QelCallView *view);
+/* The call's name as the trace gives it. */
+const char *qeltrace_view_name(const QelCallView *view);
+/* Its arguments: none for a block shown raw (its sizes or number unknown
+ * to the catalog). Each by the trace's name (the team's) and by the one
+ * the catalog or the entry gives it ("x1"). */
+uint32_t qeltrace_view_count(const QelCallView *view);
+const char *qeltrace_view_key(const QelCallView *view, uint32_t index);
+const char *qeltrace_view_param(const QelCallView *view, uint32_t index);
+/* Argument `index`'s value, pointing into the view. */
+void qeltrace_view_value(const QelCallView *view, uint32_t index, QelValue *value);
+/* A note the text shows after argument `index`: "x1=5 [expected 6]". */
+void qeltrace_view_note(QelCallView *view, uint32_t index, const char *note);
+/* "name(key=value, ...)", or a raw block's name, why and words; and the
+ * arguments as a JSON object. Valid until the view changes or goes. */
+const char *qeltrace_view_text(QelCallView *view);
+const char *qeltrace_view_args(QelCallView *view);
+
+/* One member of an owner's event in JSON: its key and its value, JSON. */
+typedef struct QelMember {
+    const char *key;
+    const char *json;
+} QelMember;
+
+/* An event of the trace's owner as a line of the trace: in text
+ * "[MODULE THREAD] EVENT: TEXT" (without the origin when null), as JSON
+ * (`json` non-zero) {"event":EVENT,"thread":..,"module":..,KEY:VALUE...}. */
+uint32_t qeltrace_owner_line(const QelOrigin *origin, const char *event, const char *text,
+                             const QelMember *members, uint32_t count, int json, char *out,
+                             uint32_t size);
 
 #ifdef __cplusplus
 }

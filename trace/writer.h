@@ -4,6 +4,8 @@
 #ifndef TRACE_WRITER_H
 #define TRACE_WRITER_H
 
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <memory>

@@ -15,7 +15,6 @@
 #include "standin/host/runner.h"
 #include "standin/host/services.h"
 #include "standin/host/thread_starts.h"
-#include "trace/entries.h"
 
 namespace qelhost {
 
@@ -49,8 +48,8 @@ std::map<DWORD, const StandinCall *> &g_inProgress = *new std::map<DWORD, const 
 
 bool is_interrupt(const char *entry)
 {
-    const qeltrace::Entry *found = qeltrace::find_entry(entry);
-    return found && strcmp(found->event, "interrupt") == 0;
+    QelEntryInfo found;
+    return find_entry(entry, found) && strcmp(found.event, "interrupt") == 0;
 }
 
 // The part of the script for `module`, or 0, the common part.
@@ -96,37 +95,35 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
                          const QelOrigin &origin)
 {
     const CallName name = name_of(call);
-    std::vector<ShownItem> args;
+    const CallView view = view_of(call);
     if (run.next == part.expectations.size()) {
-        view_call(call, {}, args);
         size_t last = 0;
         for (size_t i = 0; i < part.expectations.size(); ++i)
             if (part.expectations[i].call.name == name.name)
                 last = i;
         const Line &line = part.expectations[last].line;
-        const std::string call_text = text_call(name.name, args) + " is a call too many: ";
+        const std::string call_text = text_of(*view) + " is a call too many: ";
         const std::string last_text = " was the last for " + name.name;
         fail_now(origin, "unexpected", call_text + place(line) + last_text,
                  {{"script", json_string(g_script->file)},
                   {"line", std::to_string(line.number)},
                   {"expected", json_string(line.text)},
                   {"name", json_string(name.name)},
-                  {"args", json_object(args)}},
+                  {"args", args_of(*view)}},
                  line, call_text + escaped(line.text) + last_text);
     }
     const Expectation &expect = part.expectations[run.next];
     const bool same = expect.call.name == name.name;
-    const bool matches = view_call(call, same ? expect.args : std::vector<NamedPattern>{}, args);
-    if (!same || !matches) {
-        std::string differ = "[";
-        for (const ShownItem &item : args)
-            if (item.marked)
-                differ += (differ.size() > 1 ? "," : "") + json_string(item.key);
+    std::vector<std::string> differ;
+    if (!same || !matches(call, expect.args, *view, differ)) {
+        std::string keys = "[";
+        for (const std::string &key : differ)
+            keys += (keys.size() > 1 ? "," : "") + json_string(key);
         auto members = line_members(expect.line);
         members.push_back({"name", json_string(name.name)});
-        members.push_back({"args", json_object(args)});
-        members.push_back({"differ", differ + "]"});
-        const std::string made = "; made " + text_call(name.name, args);
+        members.push_back({"args", args_of(*view)});
+        members.push_back({"differ", keys + "]"});
+        const std::string made = "; made " + text_of(*view);
         fail_now(origin, "mismatch", place(expect.line) + made, members, expect.line,
                  escaped(expect.line.text) + made);
     }
@@ -164,12 +161,11 @@ void uncovered(const QelOrigin &origin, const StandinCall &call)
         !g_uncovered.insert(std::string(origin.module) + " " + name.name).second)
         return;
     g_failed = true;
-    std::vector<ShownItem> args;
-    view_call(call, {}, args);
+    const CallView view = view_of(call);
     const std::string text =
-        text_call(name.name, args) + ": no line of the script answers or expects " + name.name;
+        text_of(*view) + ": no line of the script answers or expects " + name.name;
     report(&origin, "uncovered", text,
-           {{"name", json_string(name.name)}, {"args", json_object(args)}});
+           {{"name", json_string(name.name)}, {"args", args_of(*view)}});
     note_failure("uncovered", g_script->file, 0, text);
 }
 
@@ -300,14 +296,18 @@ bool finish_checks()
             left.insert(queue.second.begin(), queue.second.end());
         for (size_t i : left) {
             const Answer &answer = g_script->parts[p].answers[i];
-            std::vector<ShownItem> args = {
-                {"call", shown_signed(static_cast<uint32_t>(answer.call))},
-                {"code", shown_signed(static_cast<uint32_t>(answer.reply.code))},
-                {"offset", shown_word(answer.reply.offset)},
-                {"words", shown_words(answer.reply.words)}};
+            const CallView args(qeltrace_view_named("answer"), qeltrace_view_free);
+            const QelValue values[] = {
+                trace_word(QEL_VALUE_SIGNED, static_cast<uint32_t>(answer.call)),
+                trace_word(QEL_VALUE_SIGNED, static_cast<uint32_t>(answer.reply.code)),
+                trace_word(QEL_VALUE_UNSIGNED, answer.reply.offset),
+                trace_words(answer.reply.words)};
+            const char *const keys[] = {"call", "code", "offset", "words"};
+            for (size_t k = 0; k < 4; ++k)
+                qeltrace_view_add(args.get(), keys[k], &values[k]);
             report(nullptr, "unused", place(answer.line),
                    {{"name", json_string("answer")},
-                    {"args", json_object(args)},
+                    {"args", args_of(*args)},
                     {"script", json_string(g_script->file)},
                     {"line", std::to_string(answer.line.number)}});
             if (g_strict)
@@ -333,11 +333,10 @@ std::string call_in_progress(Shown &shown, DWORD thread)
     }
     if (call.entry == nullptr)
         return "";
-    std::vector<ShownItem> args;
-    view_call(call, {}, args, false);
+    const CallView view = view_of(call, false);
     const std::string name = name_of(call).name;
-    shown = {text_call(name, args),
-             "{\"name\":" + json_string(name) + ",\"args\":" + json_object(args) + "}"};
+    shown = {text_of(*view),
+             "{\"name\":" + json_string(name) + ",\"args\":" + args_of(*view) + "}"};
     return name;
 }
 

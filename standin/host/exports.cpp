@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "standin/host/export_table.h"
-#include "trace/system_error.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 
@@ -45,7 +45,7 @@ bool is_code(Export entry, std::string &error)
             handle = LoadLibraryA(module.c_str());
         if (handle == nullptr) {
             error = via + ", but " + shown(module) +
-                    " cannot be loaded: " + qeltrace::system_error(GetLastError());
+                    " cannot be loaded: " + system_error(GetLastError());
             return false;
         }
         std::vector<Export> exports;
@@ -78,7 +78,7 @@ bool runnable(HMODULE module, const Export &entry, Task &task, std::string &erro
     if (task.entry == nullptr) {
         error = "lists " + shown(entry.name) +
                 " in its export table, but the loader does not find it there: " +
-                qeltrace::system_error(GetLastError());
+                system_error(GetLastError());
         return false;
     }
     return true;

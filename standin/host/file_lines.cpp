@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "standin/host/files.h"
-#include "trace/system_error.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 
@@ -23,7 +23,7 @@ bool FileLines::fill(std::string &error)
 {
     DWORD got = 0;
     if (!ReadFile(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
-        error = "cannot be read: " + qeltrace::system_error(GetLastError());
+        error = "cannot be read: " + system_error(GetLastError());
         return false;
     }
     at_ = 0;
@@ -72,7 +72,7 @@ bool FileLines::rewind(std::string &error)
 {
     LARGE_INTEGER start = {};
     if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN)) {
-        error = "cannot be read again: " + qeltrace::system_error(GetLastError());
+        error = "cannot be read again: " + system_error(GetLastError());
         return false;
     }
     at_ = end_ = 0;

@@ -1,5 +1,5 @@
 #include "standin/host/files.h"
-#include "trace/system_error.h"
+#include "standin/host/trace_names.h"
 
 #include <windows.h>
 
@@ -73,7 +73,7 @@ HANDLE open_file(const std::string &path, std::string &error)
         const DWORD code = GetLastError();
         error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
                     ? "no such file"
-                    : "cannot be opened: " + qeltrace::system_error(code);
+                    : "cannot be opened: " + system_error(code);
         return INVALID_HANDLE_VALUE;
     }
     if (GetFileType(file.handle) != FILE_TYPE_DISK) {

@@ -43,7 +43,7 @@
 #include "standin/host/timeout.h"
 #include "standin/recorder/recorder.h"
 #include "trace/catalog.h"
-#include "trace/system_error.h"
+#include "standin/host/trace_names.h"
 #include "trace/trace.h"
 
 using qelhost::kAllZero;
@@ -227,7 +227,7 @@ FILE *open_output(const std::string &path)
     FILE *out = fopen(qelhost::file_path(path).c_str(), "wb");
     if (out == nullptr)
         fprintf(stderr, "qelhost: cannot write the trace to %s: %s\n", path.c_str(),
-                qeltrace::system_error(GetLastError()).c_str());
+                qelhost::system_error(GetLastError()).c_str());
     return out;
 }
 
@@ -333,7 +333,7 @@ int main(int argc, char **argv)
 
     if (timeout != 0 && !qelhost::start_timeout(timeout)) {
         fprintf(stderr, "qelhost: cannot start the timeout's thread: %s\n",
-                qeltrace::system_error(GetLastError()).c_str());
+                qelhost::system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     // The stand-in common libraries, where the module looks for them by name.
@@ -365,7 +365,7 @@ int main(int argc, char **argv)
 
     if (!qelhost::run_together(tasks)) {
         fprintf(stderr, "qelhost: cannot start the task threads: %s\n",
-                qeltrace::system_error(GetLastError()).c_str());
+                qelhost::system_error(GetLastError()).c_str());
         return qelhost::run_not_made(kLoadFault);
     }
     const bool leaksFail = options.leaks == "fail";

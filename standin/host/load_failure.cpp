@@ -8,7 +8,7 @@
 
 #include "standin/host/export_table.h"
 #include "standin/host/files.h"
-#include "trace/system_error.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 
@@ -112,7 +112,7 @@ std::string why_not_loaded(const std::string &path, DWORD error)
         if (!missing.empty())
             return "it needs " + shown(missing) + ", which cannot be found";
     }
-    return qeltrace::system_error(error);
+    return system_error(error);
 }
 
 } // namespace qelhost

@@ -3,7 +3,7 @@
 #include <getopt.h>
 #include <string.h>
 
-#include "trace/spelling.h"
+#include "standin/host/trace_names.h"
 #include "trace/trace.h"
 
 namespace qelhost {
@@ -127,7 +127,7 @@ std::string refused(const std::string &arg, int row)
     std::vector<std::string> names;
     for (const Row &each : kRows)
         names.push_back(std::string("--") + each.name);
-    return "unknown option " + arg + qeltrace::did_you_mean(arg.substr(0, arg.find('=')), names);
+    return "unknown option " + arg + did_you_mean(arg.substr(0, arg.find('=')), names);
 }
 
 // The trace's format from --json and --format.

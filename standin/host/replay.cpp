@@ -12,11 +12,9 @@
 
 #include "standin/host/script.h"
 #include "standin/host/services.h"
-#include "trace/arguments.h"
-#include "trace/entries.h"
-#include "trace/event.h"
+#include "standin/host/trace_names.h"
+#include "trace/catalog.h"
 #include "trace/json.h"
-#include "trace/names.h"
 #include "trace/trace.h"
 
 namespace qelhost {
@@ -64,8 +62,7 @@ const std::string &script_word(const std::string &text, const char *what)
 {
     for (unsigned char c : text)
         if (c <= 0x20 || c >= 0x7f || c == '#' || c == '"' || c == '=' || c == '{' || c == '}')
-            throw Fault{std::string(what) +
-                        " that a script cannot hold: " + qeltrace::text_string(text)};
+            throw Fault{std::string(what) + " that a script cannot hold: " + text_string(text)};
     if (text.empty())
         throw Fault{std::string(what) + " that is empty"};
     return text;
@@ -160,31 +157,29 @@ Expectation kernel_expectation(const Json &event, const std::string &name)
 {
     const Json *number = event.get("call");
     const QelCall *row = number ? qel_catalog_find(static_cast<int32_t>(word_of(*number)))
-                                : qeltrace::find_call(name);
+                                : qeltrace_find_call(name.c_str());
     if (row == nullptr)
-        throw Fault{"no call of the catalog is " + qeltrace::text_string(name)};
-    if (name != row->name && name != qeltrace::call_name(row->number))
+        throw Fault{"no call of the catalog is " + text_string(name)};
+    if (name != row->name && name != call_name(row->number))
         throw Fault{"the trace names call " + std::to_string(row->number) + " " + name +
                     ": give --to-script the names file the trace was made with (--names FILE)"};
-    Expectation expect = {{0, ""}, {qeltrace::call_name(row->number), row->number}, {}, false, {},
-                          1};
+    Expectation expect = {{0, ""}, {call_name(row->number), row->number}, {}, false, {}, 1};
     expect.args = arguments_of(event, name, [&](const std::string &key, bool &text, bool &pointer) {
-        const QelField *field =
-            qel_field_named(row, qeltrace::catalog_key(row->number, key).c_str(), 0);
+        const QelField *field = qel_field_named(row, catalog_key(row->number, key).c_str(), 0);
         text = field && field->kind == QEL_KIND_NAME;
         pointer = field && field->kind == QEL_KIND_POINTER;
     });
     for (NamedPattern &arg : expect.args)
-        arg.name = qeltrace::catalog_key(row->number, arg.name);
+        arg.name = catalog_key(row->number, arg.name);
     expect.reply.code = static_cast<int32_t>(word_of(*event.get("result")));
     const auto &replies = member(event, "reply", Json::Object).members;
     if (!replies.empty())
         expect.reply.words.assign((row->reply_size > 12 ? row->reply_size - 12 : 0) / 4, 0);
     for (const auto &item : replies) {
-        const std::string key = qeltrace::catalog_key(row->number, item.first);
+        const std::string key = catalog_key(row->number, item.first);
         const QelField *field = qel_field_named(row, key.c_str(), 1);
         if (field == nullptr)
-            throw Fault{name + " has no reply named " + qeltrace::text_string(item.first)};
+            throw Fault{name + " has no reply named " + text_string(item.first)};
         const Pattern words = pattern_of(item.second, false, false);
         const std::vector<Pattern> each =
             words.kind == Pattern::Words ? words.words : std::vector<Pattern>{words};
@@ -202,15 +197,15 @@ Expectation kernel_expectation(const Json &event, const std::string &name)
 
 Expectation entry_expectation(const Json &event, const std::string &name)
 {
-    const qeltrace::Entry *entry = qeltrace::find_entry(name.c_str());
-    if (entry == nullptr)
-        throw Fault{"no stand-in entry named " + qeltrace::text_string(name)};
+    QelEntryInfo entry;
+    if (!find_entry(name, entry))
+        throw Fault{"no stand-in entry named " + text_string(name)};
     Expectation expect = {{0, ""}, {name, -1}, {}, false, {}, 1};
     expect.args = arguments_of(event, name, [&](const std::string &key, bool &text, bool &pointer) {
-        for (uint32_t i = 0; i < entry->count; ++i)
-            if (key == entry->params[i].name) {
-                text = entry->params[i].kind == qeltrace::ValueKind::String;
-                pointer = entry->params[i].kind == qeltrace::ValueKind::Pointer;
+        for (uint32_t i = 0; i < entry.count; ++i)
+            if (key == entry.params[i].name) {
+                text = entry.params[i].kind == QEL_VALUE_STRING;
+                pointer = entry.params[i].kind == QEL_VALUE_POINTER;
             }
     });
     // What a service the host carries out returned (memory, a converted
@@ -420,7 +415,7 @@ class Converter {
             if (checking_)
                 notes_.push_back(where + ": " + name + " is shown raw (" + mark +
                                  "): not replayed");
-            out = {true, name + " " + qeltrace::text_string(mark) + ": not replayed", {}};
+            out = {true, name + " " + text_string(mark) + ": not replayed", {}};
             return true;
         }
         if (!is_true(event, "resumed")) {
@@ -515,7 +510,7 @@ void check_metadata(const Json &event, bool first)
     const std::string version = member(event, "version", Json::String).text;
     const std::string own = qeltrace_version();
     if (version.substr(0, version.find('.')) != own.substr(0, own.find('.')))
-        throw Fault{"a trace of version " + qeltrace::text_string(version) +
+        throw Fault{"a trace of version " + text_string(version) +
                     ": qelhost reads the traces of its own major version (qelhost --version)"};
 }
 

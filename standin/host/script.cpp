@@ -6,11 +6,9 @@
 
 #include <map>
 
-#include "trace/arguments.h"
+#include "standin/host/report.h"
+#include "standin/host/trace_names.h"
 #include "trace/catalog.h"
-#include "trace/entries.h"
-#include "trace/names.h"
-#include "trace/spelling.h"
 
 namespace qelhost {
 
@@ -29,17 +27,7 @@ bool is_space(char c)
 // and cut short when long.
 std::string shown(const std::string &token)
 {
-    std::string out;
-    for (unsigned char c : token.substr(0, 40)) {
-        if (c < 0x20 || c >= 0x7f) {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return "'" + out + (token.size() > 40 ? "...'" : "'");
+    return "'" + escaped(token.substr(0, 40)) + (token.size() > 40 ? "...'" : "'");
 }
 
 // The line's tokens: white space separates them but within "..." and
@@ -116,7 +104,7 @@ uint32_t number(const std::string &text)
 int32_t code_of(const std::string &text)
 {
     int32_t code = 0;
-    return qeltrace::find_code(text, code) ? code : static_cast<int32_t>(number(text));
+    return qeltrace_find_code(text.c_str(), &code) == 0 ? code : static_cast<int32_t>(number(text));
 }
 
 const QelCall &call_numbered(const std::string &text)
@@ -135,10 +123,10 @@ const QelCall &call_named(const std::string &text)
         return call_numbered(text.substr(6));
     if (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))
         return call_numbered(text);
-    const QelCall *found = qeltrace::find_call(text);
+    const QelCall *found = qeltrace_find_call(text.c_str());
     if (found == nullptr)
         throw Fault{"no kernel call or stand-in entry named " + shown(text) +
-                    qeltrace::did_you_mean(text, qeltrace::call_and_entry_names())};
+                    did_you_mean_call(text, true)};
     return *found;
 }
 
@@ -291,7 +279,7 @@ Reply reply_of(const QelCall &call, int32_t code, const std::vector<std::string>
     std::vector<std::string> seen;
     for (size_t i = first; i < tokens.size(); ++i) {
         NamedPattern item = named(tokens[i]);
-        item.name = qeltrace::catalog_key(call.number, item.name);
+        item.name = catalog_key(call.number, item.name);
         const QelField *field = qel_field_named(&call, item.name.c_str(), 1);
         if (field == nullptr)
             throw Fault{std::string(call.name) + " has no reply named " + shown(item.name)};
@@ -316,10 +304,11 @@ Reply reply_of(const QelCall &call, int32_t code, const std::vector<std::string>
 
 CallName call_of(const std::string &text)
 {
-    if (qeltrace::find_entry(text.c_str()))
+    QelEntryInfo entry;
+    if (find_entry(text, entry))
         return {text, -1};
     const QelCall &call = call_named(text);
-    return {qeltrace::call_name(call.number), call.number};
+    return {call_name(call.number), call.number};
 }
 
 void check_argument(const CallName &call, const NamedPattern &arg)
@@ -333,24 +322,25 @@ void check_argument(const CallName &call, const NamedPattern &arg)
                 if (row.fields[i].name[0] != '\0')
                     names.push_back(row.fields[i].name);
             throw Fault{std::string(row.signature) + " has no argument named " + shown(arg.name) +
-                        qeltrace::did_you_mean(arg.name, names)};
+                        did_you_mean(arg.name, names)};
         }
         check_fits(arg.name, arg.value, *field);
         return;
     }
-    const qeltrace::Entry &entry = *qeltrace::find_entry(call.name.c_str());
+    QelEntryInfo entry = {};
+    find_entry(call.name, entry);
     std::vector<std::string> names;
     for (uint32_t i = 0; i < entry.count; ++i) {
         names.push_back(entry.params[i].name);
         if (arg.name != entry.params[i].name)
             continue;
-        const bool text = entry.params[i].kind == qeltrace::ValueKind::String;
+        const bool text = entry.params[i].kind == QEL_VALUE_STRING;
         if (arg.value.kind == Pattern::Words || (!text && arg.value.kind >= Pattern::Text))
             throw Fault{arg.name + " of " + call.name + " is a word"};
         return;
     }
     throw Fault{call.name + " has no argument named " + shown(arg.name) +
-                qeltrace::did_you_mean(arg.name, names)};
+                did_you_mean(arg.name, names)};
 }
 
 Expectation read_expect(const std::vector<std::string> &tokens, const Line &line)
@@ -374,7 +364,7 @@ Expectation read_expect(const std::vector<std::string> &tokens, const Line &line
     for (size_t i = 0; i < arrow; ++i) {
         NamedPattern arg = named(rest[i]);
         if (expect.call.number >= 0)
-            arg.name = qeltrace::catalog_key(expect.call.number, arg.name);
+            arg.name = catalog_key(expect.call.number, arg.name);
         for (const NamedPattern &before : expect.args)
             if (before.name == arg.name)
                 throw Fault{arg.name + " given twice"};
@@ -414,7 +404,7 @@ struct Reader {
             read_module(tokens, line);
         else
             throw Fault{"unknown keyword " + shown(keyword) +
-                        qeltrace::did_you_mean(keyword, {"expect", "answer", "return", "module"})};
+                        did_you_mean(keyword, {"expect", "answer", "return", "module"})};
     }
 
     void read_answer(const std::vector<std::string> &tokens, const Line &line)
@@ -441,9 +431,10 @@ struct Reader {
     {
         if (tokens.size() != 3)
             throw Fault{"return needs an entry name and a value"};
-        if (qeltrace::find_entry(tokens[1].c_str()) == nullptr)
+        QelEntryInfo entry;
+        if (!find_entry(tokens[1], entry))
             throw Fault{"no stand-in entry named " + shown(tokens[1]) +
-                        qeltrace::did_you_mean(tokens[1], qeltrace::entry_names())};
+                        did_you_mean_call(tokens[1], false)};
         part().returns.push_back({line, tokens[1], code_of(tokens[2])});
     }
 

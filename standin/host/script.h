@@ -101,6 +101,10 @@ std::string module_key(const std::string &name);
 // arguments and its reply by the names the trace gives them.
 std::string expectation_text(const Expectation &expect);
 
+// A pattern as the script writes it, a word as the trace shows one of its
+// kind: in hex for bits (`hex`) or a pointer (`pointer`), else in decimal.
+std::string pattern_text(const Pattern &pattern, bool hex = false, bool pointer = false);
+
 // The other lines of a script of expectations and comments (what a
 // recorded run becomes), written a piece at a time: its first comment
 // lines, the line that starts a module's part (after an empty one), and a

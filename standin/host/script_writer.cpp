@@ -1,11 +1,8 @@
 // Script text from the script's model, in the syntax script.cpp reads.
 #include <stdio.h>
 
+#include "standin/host/report.h"
 #include "standin/host/script.h"
-#include "trace/arguments.h"
-#include "trace/entries.h"
-#include "trace/event.h"
-#include "trace/names.h"
 
 namespace qelhost {
 
@@ -15,18 +12,14 @@ namespace {
 // another word in decimal, small negative values with their sign.
 std::string word_text(uint32_t word, bool hex, bool pointer)
 {
-    char text[16];
-    const int32_t value = static_cast<int32_t>(word);
-    if (pointer)
-        snprintf(text, sizeof text, "0x%08x", word);
-    else if (hex)
-        snprintf(text, sizeof text, "0x%x", word);
-    else if (value < 0 && value > -65536)
-        snprintf(text, sizeof text, "%d", value);
-    else
-        snprintf(text, sizeof text, "%u", word);
-    return text;
+    return shown(trace_word(pointer ? QEL_VALUE_POINTER
+                            : hex   ? QEL_VALUE_BITS
+                                    : QEL_VALUE_UNSIGNED,
+                            word))
+        .text;
 }
+
+} // namespace
 
 std::string pattern_text(const Pattern &pattern, bool hex, bool pointer)
 {
@@ -36,7 +29,7 @@ std::string pattern_text(const Pattern &pattern, bool hex, bool pointer)
     case Pattern::Null:
         return "null";
     case Pattern::Text:
-        return qeltrace::text_string(pattern.text);
+        return shown(trace_string(pattern.text)).text;
     case Pattern::Word:
         return word_text(pattern.word, hex, pointer);
     case Pattern::Words: {
@@ -49,6 +42,8 @@ std::string pattern_text(const Pattern &pattern, bool hex, bool pointer)
     return "";
 }
 
+namespace {
+
 // An argument's value, read by the kind of word it is.
 std::string argument_text(const CallName &call, const NamedPattern &arg)
 {
@@ -56,11 +51,12 @@ std::string argument_text(const CallName &call, const NamedPattern &arg)
         const QelField *field = qel_field_named(qel_catalog_find(call.number), arg.name.c_str(), 0);
         return pattern_text(arg.value, false, field && field->kind == QEL_KIND_POINTER);
     }
-    const qeltrace::Entry *entry = qeltrace::find_entry(call.name.c_str());
-    for (uint32_t i = 0; entry && i < entry->count; ++i)
-        if (arg.name == entry->params[i].name)
-            return pattern_text(arg.value, entry->params[i].kind == qeltrace::ValueKind::Bits,
-                                entry->params[i].kind == qeltrace::ValueKind::Pointer);
+    QelEntryInfo entry = {};
+    find_entry(call.name, entry);
+    for (uint32_t i = 0; i < entry.count; ++i)
+        if (arg.name == entry.params[i].name)
+            return pattern_text(arg.value, entry.params[i].kind == QEL_VALUE_BITS,
+                                entry.params[i].kind == QEL_VALUE_POINTER);
     return pattern_text(arg.value, false, false);
 }
 
@@ -92,8 +88,8 @@ std::string reply_text(const QelCall &call, const Reply &reply)
         const size_t first = (field.offset - 12) / 4, count = field.size / 4;
         for (size_t w = first; w < first + count && w < covered.size(); ++w)
             covered[w] = true;
-        named += " " + qeltrace::team_key(call.number, field.name) + "=" +
-                 words_text(reply.words, first, count);
+        named +=
+            " " + team_key(call.number, field.name) + "=" + words_text(reply.words, first, count);
     }
     bool byName = reply.offset == 12 && reply.words.size() == whole;
     for (size_t w = 0; w < covered.size(); ++w)
@@ -113,12 +109,10 @@ std::string result_text(const Expectation &expect)
     if (expect.ownResult)
         return "*";
     const uint32_t word = static_cast<uint32_t>(expect.reply.code);
-    const qeltrace::Entry *entry =
-        expect.call.number < 0 ? qeltrace::find_entry(expect.call.name.c_str()) : nullptr;
-    if (entry == nullptr)
+    QelEntryInfo entry;
+    if (expect.call.number >= 0 || !find_entry(expect.call.name, entry))
         return std::to_string(expect.reply.code);
-    return word_text(word, entry->result == qeltrace::ValueKind::Bits,
-                     entry->result == qeltrace::ValueKind::Pointer);
+    return word_text(word, entry.result == QEL_VALUE_BITS, entry.result == QEL_VALUE_POINTER);
 }
 
 } // namespace
@@ -128,8 +122,7 @@ std::string expectation_text(const Expectation &expect)
     std::string text = "expect " + expect.call.name;
     for (const NamedPattern &arg : expect.args)
         text += " " +
-                (expect.call.number >= 0 ? qeltrace::team_key(expect.call.number, arg.name)
-                                         : arg.name) +
+                (expect.call.number >= 0 ? team_key(expect.call.number, arg.name) : arg.name) +
                 "=" + argument_text(expect.call, arg);
     text += " -> " + result_text(expect);
     if (expect.call.number >= 0)

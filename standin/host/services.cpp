@@ -53,9 +53,7 @@ void release(uintptr_t address, const Block &block)
 
 std::string made_by(const StandinCall &call, const QelOrigin &origin)
 {
-    std::vector<ShownItem> args;
-    view_call(call, {}, args);
-    return text_call(call.entry, args) + " from " + origin.module;
+    return text_of(*view_of(call)) + " from " + origin.module;
 }
 
 uintptr_t hand_out(const StandinCall &call, const QelOrigin &origin, uint32_t size, bool pages)

@@ -13,8 +13,7 @@
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "trace/json.h"
-#include "trace/names.h"
-#include "trace/system_error.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 
@@ -298,9 +297,10 @@ bool run_all(std::vector<Run> &runs, const std::vector<std::string> &words, DWOR
     return true;
 }
 
-std::string call_name(int32_t call)
+// The call as the trace names it (the team's name, else kcall_N), "-" for none.
+std::string name_of_call(int32_t call)
 {
-    return call < 0 ? "-" : "kcall_" + std::to_string(call);
+    return call < 0 ? "-" : call_name(call);
 }
 
 std::string outcome_text(const Run &run)
@@ -319,7 +319,7 @@ void write_text(FILE *out, const std::vector<Run> &runs)
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run &run = runs[i];
         rows.push_back({std::to_string(i), run.place ? run.module : "(as scripted)",
-                        run.place ? std::to_string(run.place) : "-", call_name(run.call),
+                        run.place ? std::to_string(run.place) : "-", name_of_call(run.call),
                         run.place ? std::to_string(run.code) : "-",
                         run.hung ? "-" : std::to_string(run.status), outcome_text(run)});
     }
@@ -335,28 +335,32 @@ void write_text(FILE *out, const std::vector<Run> &runs)
     }
 }
 
+// Each run as an event "injected" of the trace's printer.
 void write_json(FILE *out, const std::vector<Run> &runs)
 {
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run &run = runs[i];
-        std::string line = "{\"event\":\"injected\",\"run\":" + std::to_string(i);
+        std::vector<std::pair<std::string, std::string>> members = {{"run", std::to_string(i)}};
         if (run.place != 0)
-            line += ",\"module\":" + json_string(run.module) +
-                    ",\"place\":" + std::to_string(run.place) +
-                    ",\"call\":" + std::to_string(run.call) +
-                    ",\"name\":" + json_string(call_name(run.call)) +
-                    ",\"code\":" + std::to_string(run.code);
-        line += std::string(",\"status\":") + (run.hung ? "null" : std::to_string(run.status)) +
-                ",\"hung\":" + (has(run, "hang") ? "true" : "false") +
-                ",\"found\":" + (found_fault(run) ? "true" : "false") + ",\"outcome\":[";
+            members.insert(members.end(), {{"module", json_string(run.module)},
+                                           {"place", std::to_string(run.place)},
+                                           {"call", std::to_string(run.call)},
+                                           {"name", json_string(name_of_call(run.call))},
+                                           {"code", std::to_string(run.code)}});
+        std::string outcome = "[";
         for (size_t f = 0; f < run.findings.size(); ++f)
-            line += (f ? "," : "") + std::string("{\"kind\":") +
-                    json_string(run.findings[f].first) +
-                    ",\"text\":" + json_string(run.findings[f].second) + "}";
-        line += "],\"events\":[";
+            outcome += (f ? "," : "") + std::string("{\"kind\":") +
+                       json_string(run.findings[f].first) +
+                       ",\"text\":" + json_string(run.findings[f].second) + "}";
+        std::string events = "[";
         for (size_t e = 0; e < run.events.size(); ++e)
-            line += (e ? "," : "") + run.events[e];
-        fprintf(out, "%s]}\n", line.c_str());
+            events += (e ? "," : "") + run.events[e];
+        members.insert(members.end(), {{"status", run.hung ? "null" : std::to_string(run.status)},
+                                       {"hung", has(run, "hang") ? "true" : "false"},
+                                       {"found", found_fault(run) ? "true" : "false"},
+                                       {"outcome", outcome + "]"},
+                                       {"events", events + "]"}});
+        fputs(owner_line(nullptr, "injected", "", members, true).c_str(), out);
     }
 }
 
@@ -383,8 +387,8 @@ bool sweep_codes(const Options &options, std::vector<int32_t> &codes)
         codes.push_back(code);
     }
     if (codes.empty())
-        for (const auto &named : qeltrace::names_in_use().codes)
-            codes.push_back(named.first);
+        for (int32_t code; qeltrace_code_at(static_cast<uint32_t>(codes.size()), &code);)
+            codes.push_back(code);
     if (codes.empty())
         codes.push_back(kDefaultCode);
     return true;
@@ -400,7 +404,7 @@ int sweep(const Options &options)
     FILE *out = options.output.empty() ? stdout : fopen(file_path(options.output).c_str(), "wb");
     if (out == nullptr) {
         fprintf(stderr, "qelhost: cannot write the table to %s: %s\n", options.output.c_str(),
-                qeltrace::system_error(GetLastError()).c_str());
+                system_error(GetLastError()).c_str());
         return kUsageFault;
     }
     const std::vector<std::string> words = run_words(options);
@@ -412,7 +416,7 @@ int sweep(const Options &options)
     std::vector<MadeCall> made;
     if (!start(runs[0], words, true)) {
         fprintf(stderr, "qelhost: cannot start the host's run: %s\n",
-                qeltrace::system_error(GetLastError()).c_str());
+                system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     runs[0].hung = WaitForSingleObject(runs[0].process, limit) != WAIT_OBJECT_0;
@@ -439,7 +443,7 @@ int sweep(const Options &options)
         }
     if (!run_all(runs, words, limit)) {
         fprintf(stderr, "qelhost: cannot start a run of the sweep: %s\n",
-                qeltrace::system_error(GetLastError()).c_str());
+                system_error(GetLastError()).c_str());
         return kLoadFault;
     }
     write_table(out, options, runs);

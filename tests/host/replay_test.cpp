@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -419,6 +420,61 @@ expect kcall_8 x1=1 x2=2 r1=* -> 0 r1=5
 expect kcall_8 x1=3 x2=5 r1=* -> 0 r1=6
 )"}};
     EXPECT_EQ(parts_of(run.out), expected) << run.out;
+}
+
+// A JSON trace keeps a text whole up to its string limit and marks it
+// cut beyond: --to-script writes a whole text as it is, which replays,
+// and refuses a cut one, whose pattern would pass any text that starts so.
+TEST(ReplayRoundTrip, ATextIsReplayedWholeOrRefusedAsCut)
+{
+    const std::string probes = task("probes.dll");
+    const std::vector<std::string> task_args = {"--export", "_QELMivoEdgeStringsMain@0", probes};
+    const auto recorded = [&](std::vector<std::string> args) {
+        const std::string trace = trace_file("");
+        args.insert(args.end(), {"--json", "-o", trace});
+        args.insert(args.end(), task_args.begin(), task_args.end());
+        EXPECT_EQ(run_host(args).status, 0u);
+        return trace;
+    };
+    const std::string whole = recorded({"--string-limit", "200"});
+    const std::string cut = recorded({});
+
+    const HostRun script = run_host({"--to-script", whole});
+    EXPECT_EQ(script.status, 0u) << script.err;
+    EXPECT_THAT(script.out, HasSubstr("expect internal_OutputDebugString text=\"" +
+                                      std::string(200, 'b') + "\" -> 0\n"));
+    std::vector<std::string> replay = {"--replay", whole};
+    replay.insert(replay.end(), task_args.begin(), task_args.end());
+    const HostRun replayed = run_host(replay);
+    EXPECT_EQ(replayed.status, 0u) << replayed.err;
+
+    // Refused at the line of the trace that holds the text cut.
+    std::string text;
+    {
+        std::ifstream recording(cut, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(recording), {});
+    }
+    const std::vector<std::string> lines = lines_of(text);
+    size_t at = 0;
+    while (at < lines.size() && lines[at].find("\"cut\":[\"text\"]") == std::string::npos)
+        ++at;
+    ASSERT_LT(at, lines.size());
+    replay[1] = cut;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--to-script", cut}, replay}) {
+        const HostRun refused = run_host(args);
+        EXPECT_EQ(refused.status, 2u) << args[0];
+        EXPECT_EQ(refused.out, "") << args[0];
+        EXPECT_EQ(refused.err, cut + ":" + std::to_string(at + 1) +
+                                   ": error: the trace holds the first 64 bytes of "
+                                   "internal_OutputDebugString's text only, cut at its string "
+                                   "limit: a script of it would pass any text that starts so; "
+                                   "record the run with a larger --string-limit (through the "
+                                   "proxy, QEL_TRACE_STRINGS)\n")
+            << args[0];
+    }
+    DeleteFileA(whole.c_str());
+    DeleteFileA(cut.c_str());
 }
 
 // Memory and times recorded by the host itself (--json): replayed, the
