@@ -6,11 +6,12 @@
 #ifndef TRACE_RECORD_WRITER_H
 #define TRACE_RECORD_WRITER_H
 
+// First, so that code outside the trace is refused before any C++ header.
+#include "trace/private.h"
+
 #include <stdint.h>
 
 #include <algorithm>
-
-#include "trace/private.h"
 
 #include "trace/clock.h"
 #include "trace/entries.h"
