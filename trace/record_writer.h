@@ -6,7 +6,6 @@
 #ifndef TRACE_RECORD_WRITER_H
 #define TRACE_RECORD_WRITER_H
 
-// First, so that code outside the trace is refused before any C++ header.
 #include "trace/private.h"
 
 #include <stdint.h>

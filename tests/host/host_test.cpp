@@ -243,6 +243,16 @@ const StatusCase kStatusCases[] = {
      {"--timeout", "2", "--export", "_QELMivoSlowMain@0", "task:outlive.dll"},
      0,
      "] _QELMivoSlowMain@0 returned 0\n"},
+    // What runs nothing takes no module, and --inject-each's codes are its
+    // own wherever they stand.
+    {"decode_with_a_module",
+     {"--decode", "x.records", "task:mytask_a.dll"},
+     2,
+     "--decode shows a trace's records and runs nothing: give it no module"},
+    {"inject_each_codes_last",
+     {"--layout", "7", "--inject-each", "5"},
+     2,
+     "--inject and --inject-each answer the calls of a run: not with --layout"},
     {"timeout_of_none", {"--timeout", "0", "task:mytask_a.dll"}, 2, "--timeout 0: not a number"},
     {"timeout_too_long",
      {"--timeout", "86401", "task:mytask_a.dll"},

@@ -2,6 +2,8 @@
 // cannot read, or must read although its name is a device's.
 #include <windows.h>
 
+#include <string.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,7 +40,8 @@ void write_itself(const std::string &path, const std::string &text)
 }
 
 // A folder of files made for these tests: a text file named as a DLL, a
-// task module marked as built for x86-64, and scripts named like devices.
+// task module marked as built for x86-64 and one for ARM64, and scripts
+// named like devices.
 const std::string &made_folder()
 {
     static const std::string folder = [] {
@@ -48,11 +51,13 @@ const std::string &made_folder()
             std::string(temp) + "qelhost-load-" + std::to_string(GetCurrentProcessId()) + "\\";
         CreateDirectoryA(path.c_str(), nullptr);
         std::ofstream(path + "notes.dll", std::ios::binary) << "not a DLL, a note\n";
-        std::string wide = file_bytes(task("mytask_a.dll"));
-        const uint32_t nt = *reinterpret_cast<const uint32_t *>(&wide[0x3C]);
-        wide[nt + 4] = static_cast<char>(0x64); // IMAGE_FILE_MACHINE_AMD64
-        wide[nt + 5] = static_cast<char>(0x86);
-        std::ofstream(path + "wide.dll", std::ios::binary) << wide;
+        for (const auto &[name, machine] :
+             {std::pair<const char *, uint16_t>{"wide.dll", 0x8664}, {"arm.dll", 0xAA64}}) {
+            std::string module = file_bytes(task("mytask_a.dll"));
+            const uint32_t nt = *reinterpret_cast<const uint32_t *>(&module[0x3C]);
+            memcpy(&module[nt + 4], &machine, 2);
+            std::ofstream(path + name, std::ios::binary) << module;
+        }
         for (const char *device : {"nul", "aux", "com1", "con", "lpt1", "prn"})
             write_itself(path + device + ".script", "answer 7 0 r1=42\n");
         std::ofstream big(path + "big.script", std::ios::binary);
@@ -96,6 +101,10 @@ const LoadCase kLoadCases[] = {
      {"made:wide.dll"},
      1,
      "wide.dll: a 64-bit DLL: the host runs 32-bit x86 DLLs\n"},
+    {"module_for_another_machine",
+     {"made:arm.dll"},
+     1,
+     "arm.dll: a DLL for another machine (0xaa64): the host runs 32-bit x86 DLLs\n"},
     {"module_needs_a_missing_dll",
      {"task:needs_absent.dll"},
      1,

@@ -3,6 +3,7 @@
 // own output on the host's standard output.
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,14 @@ TEST(Outlive, ATimeoutNamesTheExportAndTheCallItWasIn)
     EXPECT_EQ(run.status, 5u) << run.err;
     const std::vector<std::string> lines = run.out_lines();
     ASSERT_GE(lines.size(), 2u);
+    // The export alone: the module's DllMain, which returned, is no longer
+    // under way.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &line) {
+                                return line.rfind("{\"event\":\"timeout\"", 0) == 0;
+                            }),
+              1)
+        << run.out;
     // The timeout, then the run's end.
     const std::string &line = lines[lines.size() - 2];
     const Json event = parsed(line);

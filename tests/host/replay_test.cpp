@@ -148,6 +148,19 @@ expect kcall_5 id={0, 0, 0} -> 0
 # kcall_6 never returned: not replayed
 )",
      ":4: kcall_6 never returned: not replayed"},
+    // Two threads of one module in a call at once, the first to start
+    // ending first: each end joins its own thread's start.
+    {"two_threads_in_calls_at_once",
+     R"({"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{"id":[1,2,3],"x1":100,"r1":"0x010afe54"},"unfinished":true}
+{"event":"kcall","thread":9,"module":"a.dll","call":7,"name":"kcall_7","args":{"id":[1,2,3],"x1":200,"r1":"0x010afe58"},"unfinished":true}
+{"event":"kcall","thread":7,"module":"a.dll","call":7,"name":"kcall_7","args":{},"result":0,"reply":{"r1":42},"copied":["r1"],"resumed":true}
+{"event":"kcall","thread":9,"module":"a.dll","call":7,"name":"kcall_7","args":{},"result":0,"reply":{"r1":43},"copied":["r1"],"resumed":true}
+)",
+     R"(module a.dll
+expect kcall_7 id={1, 2, 3} x1=100 r1=* -> 0 r1=42
+expect kcall_7 id={1, 2, 3} x1=200 r1=* -> 0 r1=43
+)",
+     ""},
     // A text the trace could not read is matched by any value.
     {"unreadable",
      R"({"event":"interrupt","thread":7,"module":"a.dll","name":"BKFMivoIntrEnable","args":{"table":"0x00000000","caller":"0x00000010"},"result":0,"unreadable":["caller"]}
@@ -237,6 +250,16 @@ const RefusedCase kRefusedCases[] = {
      "[a.dll 7] kcall_5(id={0, 0, 0}) = 0\n",
      ":2: not a JSON line of a trace (value expected at byte 1)"},
     {"not_an_event", "[1,2]\n", ":1: not a trace event"},
+    // JSON the trace never writes: a raw control byte in a string, a
+    // character past a byte, text after the event.
+    {"raw_control_byte", "{\"event\":\"message\",\"name\":\"a\x01\"}\n",
+     ":1: not a JSON line of a trace (control character in a string at byte 29)"},
+    {"character_past_a_byte", "{\"event\":\"message\",\"name\":\"\\u0141\"}\n",
+     ":1: not a JSON line of a trace (a character the trace never writes at byte 33)"},
+    {"text_after_the_event", "{\"event\":\"message\"} x\n",
+     ":1: not a JSON line of a trace (text after the value at byte 20)"},
+    {"number_with_a_leading_zero", "{\"event\":\"message\",\"seq\":0100}\n",
+     ":1: not a JSON line of a trace (malformed number at byte 29)"},
     {"nested_without_end", "{\"a\":" + std::string(100000, '[') + "\n",
      ":1: not a JSON line of a trace (values nested too deeply at byte 36)"},
     {"call_without_args",

@@ -90,7 +90,7 @@ TEST(Stable, OneFormWhateverTheThreadsTimesAndAddressesOfTheRun)
     // a pointer inside it is the text's own.
     std::string text(200, 'a');
     text[100] = 'b';
-    text.replace(150, 10, "0x0012fe54");
+    text.replace(150, 11, "0x0012fe54 ");
     const std::string trace = qeltest::traced(QEL_TRACE_STABLE, [&] {
         const void *library = reinterpret_cast<const void *>(&standin_trace_to);
         const uint32_t textArg = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text.c_str()));

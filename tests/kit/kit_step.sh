@@ -156,6 +156,16 @@ template-make-mangled)
     echo "made"
   fi
   ;;
+template-make-second-export)
+  # The C++ template exporting a helper beside its entry, made with make.
+  rm -rf "$WORK/second-make"
+  cp -r "$KIT/share/qelbind/examples/pump" "$WORK/second-make"
+  printf '\nextern "C" __declspec(dllexport) int helper(void) { return 1; }\n' \
+    >>"$WORK/second-make/pump.cpp"
+  if PKG_CONFIG_PATH="$KIT/lib/pkgconfig" make -s -C "$WORK/second-make" CXXFLAGS=-O1; then
+    echo "made"
+  fi
+  ;;
 task-flags)
   # How the template's task is compiled under the build type $2 (none:
   # the toolchain's default): its optimisation, debug information and

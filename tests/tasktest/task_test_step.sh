@@ -75,6 +75,10 @@ timeout)
   run '^spinner$' --output-on-failure
   test $status -ne 0
   ;;
+strict)
+  run '^counter_strict$' --output-on-failure
+  test $status -ne 0
+  ;;
 fresh-prefix)
   # A prefix never used, its wineserver already running: the kit's
   # fixture sets it up once, and no test waits on Wine's background

@@ -22,6 +22,8 @@ add_kit_test(task_test_result REQUIRES kit task_tests wine COMMAND ${task_step} 
   EXPECT "counter_result [.]+   Passed.*kcall_7[^\n]*= 476[^\n]*\n[^\n]*_QELMivoCounterMain@0 returned 476\nend: failed \\(status=3\\)\n\nqelbind: the tasks returned 476, not -1 \\(RESULT\\)\nqelbind: task test counter_other_result failed\n")
 add_kit_test(task_test_timeout REQUIRES kit task_tests wine COMMAND ${task_step} timeout
   EXPECT "timeout: _QELMivoSpinnerMain@0 did not return within 2 s\n[^\n]*end: timeout \\(status=5\\)\n\nqelbind: the run did not end within 2 seconds \\(TIMEOUT\\)[^\n]*\nqelbind: task test spinner failed\n")
+add_kit_test(task_test_strict REQUIRES kit task_tests wine COMMAND ${task_step} strict
+  EXPECT "uncovered: [^\n]*: no line of the script answers or expects [^\n]*\n.*qelhost exited with status 4")
 add_kit_test(task_test_fresh_prefix REQUIRES kit task_tests COMMAND ${task_step} fresh-prefix
   EXPECT "qelbind_wine_up [.]+   Passed.*100% tests passed")
 # A run recorded through the proxy built from the kit, made a script and
@@ -55,7 +57,7 @@ endforeach()
 # One build folder for all.
 set_tests_properties(task_test_configure task_test_passes task_test_changed task_test_text_changed
   task_test_host_fails task_test_update task_test_replay task_test_result task_test_timeout
-  task_test_fresh_prefix PROPERTIES RESOURCE_LOCK task_tests_build)
+  task_test_strict task_test_fresh_prefix PROPERTIES RESOURCE_LOCK task_tests_build)
 set_tests_properties(task_test_fresh_prefix PROPERTIES TIMEOUT 300)
 
 # Coverage of task code from its task tests, with CMake and with make: the

@@ -98,15 +98,34 @@ struct Slots {
         const QelRecordHeader &h = *reinterpret_cast<const QelRecordHeader *>(bytes.data());
         for (size_t at = h.stream_start; at + sizeof(QelStreamBlock) <= h.stream_end;) {
             const QelStreamBlock &block = *reinterpret_cast<const QelStreamBlock *>(&bytes[at]);
+            blocks.push_back(at);
             at += sizeof block;
             for (size_t end = at + block.bytes; at < end;) {
                 held.push_back(at);
+                block_of.push_back(blocks.back());
                 at += reinterpret_cast<const QelRecord *>(&bytes[at])->size;
             }
         }
     }
-    std::vector<size_t> held; // offsets of the records
+    std::vector<size_t> held;     // offsets of the records
+    std::vector<size_t> block_of; // of each one's block
+    std::vector<size_t> blocks;   // offsets of the blocks
 };
+
+QelRecord &record_at(std::string &bytes, size_t at)
+{
+    return *reinterpret_cast<QelRecord *>(&bytes[at]);
+}
+
+// The offset of the first record that `is` takes.
+template <class Is> size_t first_record(std::string &bytes, const Slots &slots, Is is)
+{
+    for (size_t at : slots.held)
+        if (is(record_at(bytes, at)))
+            return at;
+    ADD_FAILURE() << "no such record";
+    return slots.held.front();
+}
 
 struct Decoded {
     int result;
@@ -229,6 +248,59 @@ TEST(RecordsFile, ATextOneBytePastTheLimitIsNamed)
     const Decoded past = decode(bytes, QEL_TRACE_TEXT);
     EXPECT_EQ(past.result, -1);
     EXPECT_THAT(past.out, testing::Not(testing::HasSubstr("\"a string longer")));
+}
+
+// Each bound, one past it, in a record or block whose size agrees: named as
+// damage, never decoded.
+TEST(RecordsFile, EachBoundOnePastItIsDamage)
+{
+    const std::string made = made_records();
+    const Slots slots(made);
+    ASSERT_EQ(decode(made, QEL_TRACE_TEXT).result, 0);
+    std::vector<std::pair<const char *, void (*)(std::string &, const Slots &)>> damages = {
+        {"an entry one past the last",
+         [](std::string &bytes, const Slots &s) {
+             record_at(bytes, first_record(bytes, s,
+                                           [](const QelRecord &r) {
+                                               return r.kind == QEL_RECORD_START && r.count <= 4;
+                                           }))
+                 .entry = QEL_ENTRY_COUNT;
+         }},
+        {"a block larger than a chunk",
+         [](std::string &bytes, const Slots &s) {
+             reinterpret_cast<QelStreamBlock *>(&bytes[s.blocks[0]])->bytes = 0x7ffffffc;
+         }},
+        {"a word fewer than the record's size holds",
+         [](std::string &bytes, const Slots &s) {
+             --record_at(bytes, first_record(bytes, s,
+                                             [](const QelRecord &r) {
+                                                 return r.kind == QEL_RECORD_START && r.count > 0 &&
+                                                        r.text_length > 0;
+                                             }))
+                   .count;
+         }},
+        // The 72-byte block's start record grown by a word, its block and
+        // the stream with it.
+        {"one word more than a record keeps",
+         [](std::string &bytes, const Slots &s) {
+             const size_t at = first_record(
+                 bytes, s, [](const QelRecord &r) { return r.count == QEL_RECORD_WORDS; });
+             size_t i = 0;
+             while (s.held[i] != at)
+                 ++i;
+             const uint32_t size = record_at(bytes, at).size;
+             bytes.insert(at + size, 4, '\0');
+             record_at(bytes, at).count += 1;
+             record_at(bytes, at).size += 4;
+             reinterpret_cast<QelStreamBlock *>(&bytes[s.block_of[i]])->bytes += 4;
+             reinterpret_cast<QelRecordHeader *>(&bytes[0])->stream_end += 4;
+         }},
+    };
+    for (const auto &[what, damage] : damages) {
+        std::string bytes = made;
+        damage(bytes, slots);
+        EXPECT_EQ(decode(bytes, QEL_TRACE_TEXT).result, -1) << what;
+    }
 }
 
 // A module's name that does not end within its row, the first or any
