@@ -48,6 +48,7 @@ install(FILES
   cmake/QelbindPeExports.cmake
   cmake/QelbindRunTaskTest.cmake
   cmake/QelbindStandinTest.cmake
+  cmake/QelbindTableRows.cmake
   cmake/QelbindTaskTest.cmake
   cmake/QelbindTraceCompare.cmake
   cmake/QelbindTracedEntries.cmake
@@ -65,7 +66,7 @@ add_custom_command(OUTPUT ${completion}
   COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DOUT=${completion}
           -P ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
   DEPENDS ${table} ${PROJECT_SOURCE_DIR}/trace/formats.inc
-          ${CMAKE_CURRENT_LIST_DIR}/QelTraceFormats.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/QelTraceFormats.cmake ${CMAKE_CURRENT_LIST_DIR}/QelbindTableRows.cmake
           ${CMAKE_CURRENT_LIST_DIR}/QelhostCompletion.cmake
   COMMENT "Making the bash completion of qelhost")
 add_custom_target(qelhost_completion ALL DEPENDS ${completion})

@@ -61,7 +61,8 @@ function(qelbind_add_kernel_trace target)
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DREAL=${real} -DOUT=${def}
             -P ${scripts}/QelbindKernelTraceDef.cmake
     DEPENDS ${given} ${scripts}/QelbindKernelTraceDef.cmake ${scripts}/QelbindPeExports.cmake
-            ${scripts}/QelbindTracedEntries.cmake ${QELBIND_TRACED_ENTRIES_FILE}
+            ${scripts}/QelbindTracedEntries.cmake ${scripts}/QelbindTableRows.cmake
+            ${QELBIND_TRACED_ENTRIES_FILE}
     COMMENT "Reading the exports of ${given}"
     VERBATIM)
 

@@ -11,17 +11,10 @@ endforeach()
 if(NOT QELBIND_TRACED_ENTRIES_FILE)
   message(FATAL_ERROR "traced_entries.h is missing beside ${CMAKE_CURRENT_LIST_FILE}")
 endif()
-file(STRINGS ${QELBIND_TRACED_ENTRIES_FILE} rows REGEX "^QEL_TRACED_ENTRY\\(")
-set(QELBIND_TRACED_ENTRIES "")
-foreach(row IN LISTS rows)
-  if(NOT row MATCHES "^QEL_TRACED_ENTRY\\(([A-Za-z_0-9]+), ([A-Z]+), ([A-Z]+), ([A-Z]+),")
-    message(FATAL_ERROR "${QELBIND_TRACED_ENTRIES_FILE}: not an entry: ${row}")
-  endif()
-  if(CMAKE_MATCH_2 STREQUAL "KERNEL")
-    list(APPEND QELBIND_TRACED_ENTRIES ${CMAKE_MATCH_1})
-  endif()
-endforeach()
-unset(rows)
+include(${CMAKE_CURRENT_LIST_DIR}/QelbindTableRows.cmake)
+qelbind_table_rows(QELBIND_TRACED_ENTRIES FILE ${QELBIND_TRACED_ENTRIES_FILE}
+  ROW QEL_TRACED_ENTRY FORM "([A-Za-z_0-9]+), ([A-Z]+), ([A-Z]+), ([A-Z]+)," WHAT "an entry"
+  KEEP 2 KERNEL)
 set(QELBIND_REAL_KERNEL_MODULE libqelorkid-real)
 
 # qelbind_is_traced_export(<name> <kind> <result var>): whether the proxy

@@ -66,12 +66,14 @@ std::string text_word(uint32_t word)
     return std::to_string(word);
 }
 
-// A quoted string; bytes outside printable ASCII as `escape` of their value.
-std::string quoted(const std::string &text, const char *escape)
+// Bytes outside printable ASCII as `escape` of their value, so that no
+// byte of a user's reaches a terminal as a control; in a quoted string
+// `"` and `\` behind a backslash as well.
+std::string escaped(const std::string &text, const char *escape, bool quoted)
 {
-    std::string out = "\"";
+    std::string out;
     for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+        if (quoted && (c == '"' || c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7f) {
@@ -80,7 +82,12 @@ std::string quoted(const std::string &text, const char *escape)
             out += static_cast<char>(c);
         }
     }
-    return out + "\"";
+    return out;
+}
+
+std::string quoted(const std::string &text, const char *escape)
+{
+    return "\"" + escaped(text, escape, true) + "\"";
 }
 
 std::string decimal(uint32_t word)
@@ -325,7 +332,7 @@ std::string render_text(const Event &event, bool time)
             line += " " + std::string(item.key == "offset" ? "@" : "") + value;
         }
     } else if (is(event, "message")) {
-        line += event.name + ": " + event.args.front().value.text;
+        line += event.name + ": " + escaped(event.args.front().value.text, "\\x%02x", false);
     } else if (is(event, "end")) {
         line += "end: " + event.name;
         if (!event.args.empty())

@@ -34,6 +34,7 @@
 #include "standin/host/inject.h"
 #include "standin/host/options.h"
 #include "standin/host/replay.h"
+#include "standin/host/report.h"
 #include "standin/host/runner.h"
 #include "standin/host/script.h"
 #include "standin/host/services.h"
@@ -71,9 +72,11 @@ bool read_number(const std::string &text, uint32_t low, uint32_t high, uint32_t 
     return number >= low && number <= high;
 }
 
+// The message shows the values given as they were typed, but no byte of
+// them reaches the terminal as a control.
 int usage_fault(const std::string &message)
 {
-    fprintf(stderr, "qelhost: %s\n%s", message.c_str(), qelhost::usage().c_str());
+    fprintf(stderr, "qelhost: %s\n%s", qelhost::escaped(message).c_str(), qelhost::usage().c_str());
     return kUsageFault;
 }
 

@@ -15,6 +15,7 @@
 #include "standin/host/trace_names.h"
 #include "trace/catalog.h"
 #include "trace/json.h"
+#include "trace/trace.h"
 
 namespace qelhost {
 
@@ -493,6 +494,26 @@ class Converter {
     size_t unreadBytes_ = 0;
 };
 
+// The trace's metadata line, {"event":"trace","name":..,"version":..}: the
+// first of a trace's lines, of a version whose lines this host reads (its
+// own major version). A trace without one, cut by hand, reads as this
+// version's; one further down is two traces joined, whose calls would be
+// replayed as one run.
+void check_metadata(const Json &event, bool first)
+{
+    if (member(event, "event", Json::String).text != "trace")
+        return;
+    if (!first)
+        throw Fault{"the trace's metadata line, which only a trace's first line is: two traces "
+                    "joined into one file?"};
+    member(event, "name", Json::String);
+    const std::string version = member(event, "version", Json::String).text;
+    const std::string own = qeltrace_version();
+    if (version.substr(0, version.find('.')) != own.substr(0, own.find('.')))
+        throw Fault{"a trace of version " + text_string(version) +
+                    ": qelhost reads the traces of its own major version (qelhost --version)"};
+}
+
 // One reading of the trace: each event given to `each` with where it
 // stands ("FILE:LINE").
 bool read_events(FileLines &lines, const std::string &file,
@@ -501,6 +522,7 @@ bool read_events(FileLines &lines, const std::string &file,
 {
     std::string line;
     std::string why;
+    bool first = true;
     while (lines.next(line, why)) {
         if (line.empty())
             continue;
@@ -511,6 +533,8 @@ bool read_events(FileLines &lines, const std::string &file,
                 throw Fault{"not a JSON line of a trace (" + why + ")"};
             if (event.type != Json::Object)
                 throw Fault{"not a trace event"};
+            check_metadata(event, first);
+            first = false;
             each(event, where);
         } catch (const Fault &fault) {
             error = where + ": error: " + fault.message;

@@ -198,6 +198,15 @@ expect kcall_5 id={0, 0, 0} -> 0
 expect kcall_5 id={0, 0, 0} -> 3
 )",
      ""},
+    // The trace's metadata line first, as the host and the proxy write it.
+    {"metadata_first",
+     R"({"event":"trace","name":"qelhost","version":"1.0.0"}
+{"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
+)",
+     R"(module a.dll
+expect kcall_5 id={0, 0, 0} -> 0
+)",
+     ""},
     {"the_host_trace_behind_the_proxy",
      R"({"event":"kcall","thread":7,"module":"libqelorkid.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]}
 )",
@@ -230,6 +239,10 @@ TEST_P(ToScriptRefuses, WhatIsNotATrace)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, gcc_form(trace, std::string(c.says).substr(1))); // after the ':'
 }
+
+const std::string kMetadata = R"({"event":"trace","name":"qelhost","version":"1.0.0"})";
+const std::string kCall =
+    R"({"event":"kcall","thread":7,"module":"a.dll","call":5,"name":"kcall_5","args":{"id":[0,0,0]},"result":0,"reply":{},"copied":[]})";
 
 const RefusedCase kRefusedCases[] = {
     {"text_trace",
@@ -301,6 +314,24 @@ const RefusedCase kRefusedCases[] = {
     {"entry_name_with_a_line",
      R"({"event":"result","thread":7,"module":"a.dll","name":"_QELMivoAMain@0\nanswer 7 5","args":{},"result":0})",
      ":1: a task's entry that a script cannot hold: \"_QELMivoAMain@0\\x0aanswer 7 5\""},
+    // The metadata line: only first (two traces joined give a second), of
+    // this major version, with its name and version.
+    {"metadata_twice", kMetadata + "\n" + kCall + "\n" + kMetadata + "\n" + kCall,
+     ":3: the trace's metadata line, which only a trace's first line is: two traces joined "
+     "into one file?"},
+    {"metadata_after_a_call", kCall + "\n" + kMetadata,
+     ":2: the trace's metadata line, which only a trace's first line is: two traces joined "
+     "into one file?"},
+    {"metadata_of_another_major_version", R"({"event":"trace","name":"qelhost","version":"2.0.0"})",
+     ":1: a trace of version \"2.0.0\": qelhost reads the traces of its own major version "
+     "(qelhost --version)"},
+    {"metadata_version_not_a_text", R"({"event":"trace","name":"qelhost","version":1})",
+     ":1: an event without version of its kind"},
+    {"metadata_without_a_name", R"({"event":"trace","version":"1.0.0"})",
+     ":1: an event without name of its kind"},
+    {"metadata_version_with_a_line", R"({"event":"trace","name":"qelhost","version":"1\n.0"})",
+     ":1: a trace of version \"1\\x0a.0\": qelhost reads the traces of its own major "
+     "version (qelhost --version)"},
     // A line longer than any a trace writes is not read into memory.
     {"line_of_eight_mib", "{\"event\":\"message\"}\n" + std::string(8u << 20, 'x') + "\n",
      ":2: a line longer than 1 MiB, which no trace writes"},

@@ -1,11 +1,14 @@
-/* A process that ends while one of its calls through the tracing proxy
- * (first argument) is still in the real kernel library, the wider one:
+/* A call through the tracing proxy (first argument) that the real kernel
+ * library, the wider one, holds while the process ends, or for longer than
+ * the trace's reader waits:
  *   stop_in_call PROXY hang   a thread's kcall_45 never returns; the
  *                             process exits
  *   stop_in_call PROXY fault  the gate, given a block that cannot be
  *                             read, faults in the real library; the
  *                             process is killed at once, as by a crash
- * Either ends once every thread is under way, the trace's reading thread
+ *   stop_in_call PROXY late   a kcall_45 the real library holds for
+ *                             1.5 s; the process exits after it returns
+ * Each ends once every thread is under way, the trace's reading thread
  * among them (thread_starts.h: Wine's fault ending a process while a thread
  * still starts). */
 #include <windows.h>
@@ -48,6 +51,8 @@ int main(int argc, char **argv)
         qelhost::wait_for_thread_starts();
         return 0;
     }
+    if (strcmp(argv[2], "late") == 0)
+        return kcall_45(0x1A7E) == 77 ? 0 : 1;
     SetUnhandledExceptionFilter(killed);
     reinterpret_cast<int32_t (*)(void *)>(reinterpret_cast<void *>(
         GetProcAddress(proxy, "syscall_entry")))(reinterpret_cast<void *>(0x10));

@@ -2,7 +2,8 @@
  * its own choosing: a host-only function, a host-only variable and a
  * __stdcall function under its decorated name; and a traced entry that it
  * forwards itself, to the C runtime; a traced pass-through service that
- * removes its own arguments; and a call that never returns. */
+ * removes its own arguments; a call that never returns, and one that
+ * returns late. */
 #include <windows.h>
 
 #include <stdint.h>
@@ -22,7 +23,9 @@ int32_t __stdcall HostOnlyStd(int32_t a, int32_t b)
 }
 
 /* Call 45 with the word 0xB10C never returns: it says so by the event
- * "qel-call-hangs" and waits for good. */
+ * "qel-call-hangs" and waits for good. With 0x1A7E it returns after 1.5 s,
+ * longer than the trace's reader waits for an end before it shows the call
+ * started. */
 int32_t syscall_entry(struct KernelRequest *block)
 {
     const uint32_t *words = (const uint32_t *)block;
@@ -30,6 +33,8 @@ int32_t syscall_entry(struct KernelRequest *block)
         SetEvent(CreateEventA(NULL, TRUE, FALSE, "qel-call-hangs"));
         Sleep(INFINITE);
     }
+    if (words[0] == 45 && words[3] == 0x1A7E)
+        Sleep(1500);
     block->code = 77;
     return 77;
 }

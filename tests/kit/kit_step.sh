@@ -96,6 +96,24 @@ import-file)
   cmake --build "$copy/build" $targets >/dev/null
   ctest --test-dir "$copy/build" --output-on-failure | grep "tests passed"
   ;;
+import-file-refuses)
+  # QELBIND_KIT naming no kit: a relative path, a missing folder, a file, a
+  # folder that holds no kit, a path with a list's separator; each
+  # configure's message on a line.
+  copy="$WORK/import-refuses"
+  rm -rf "$copy"
+  mkdir -p "$copy"
+  cp "$KIT/share/qelbind/cmake/qelbind_import.cmake" "$copy/"
+  printf 'cmake_minimum_required(VERSION 3.25)\ninclude(qelbind_import.cmake)\nproject(t C)\n' \
+    >"$copy/CMakeLists.txt"
+  touch "$copy/a-file"
+  for kit in prefix "$copy/none" "$copy/a-file" "$copy" "$copy/a;b"; do
+    rm -rf "$copy/build"
+    cmake -S "$copy" -B "$copy/build" -G Ninja -DQELBIND_KIT="$kit" 2>&1 | tr -s ' \n' ' ' |
+      sed -n 's/.*(message): \(.*\) Call Stack .*/\1/p'
+    echo
+  done
+  ;;
 toolchain-later)
   # A build folder configured first without the toolchain file, then with it.
   build="$WORK/toolchain-later"

@@ -5,7 +5,8 @@
 # (BIN_DIR/endings/*.jsonl, one for each way a run ends, which the host's
 # endings test writes) do not show: leaks, bad
 # frees, unreadable, cut and raw arguments, the team's names, an unused
-# answer, a call too many, the proxy's own trace; then validates every line.
+# answer, a call too many, the proxy's own trace, records lost in discard
+# mode, a call shown started and then resumed; then validates every line.
 set -u
 source_dir=$1 bin=$2 out=$3 version=$4
 set --
@@ -38,9 +39,26 @@ run too_many --script "$out/too_many.script" "$tasks/mytask_a.dll" "$tasks/mytas
 QEL_TRACE="$out/proxy.jsonl" QEL_TRACE_FORMAT=json QEL_TRACE_FILTER=kcall_999 \
   run through_proxy --kernel "$bin/kernels/traced/libqelorkid.dll" \
   --script "$source_dir/examples/mytask/mytask.script" "$tasks/libqelmytask.dll"
+# Programs of their own through the proxy: many threads into the smallest
+# ring, discarding what finds no room; a call the real library holds past
+# the reader's wait of a second.
+proxy_run() { # NAME PROGRAM ARGUMENT...: the proxy's JSON trace as OUT_DIR/NAME.jsonl
+  name=$1
+  shift
+  QEL_TRACE="$out/$name.jsonl" QEL_TRACE_FORMAT=json "$source_dir/tools/wine-run" "$@" \
+    >"$out/$name.out" 2>&1
+}
+wider="$bin/kernels/wider_traced/libqelorkid.dll"
+QEL_TRACE_MODE=discard QEL_TRACE_RECORDS=1 \
+  proxy_run lost "$bin/many_calls.exe" run "$wider" 8 2000 exit
+proxy_run resumed "$bin/stop_in_call.exe" "$wider" late
 for trace in "$out"/*.jsonl; do
-  [ "$trace" = "$out/proxy.jsonl" ] || set -- "$@" "$trace"
+  case "$trace" in
+  "$out/proxy.jsonl" | "$out/lost.jsonl" | "$out/resumed.jsonl") ;;
+  *) set -- "$@" "$trace" ;;
+  esac
 done
 # Debian's python3 and its python3-jsonschema.
 /usr/bin/python3 "$source_dir/tests/trace/validate_trace.py" "$source_dir/schema/trace.schema.json" \
-  "$version" "open:$out/proxy.jsonl" "$@"
+  "$version" "open:$out/proxy.jsonl" \
+  "open:$out/lost.jsonl" "open:$out/resumed.jsonl" "$@"

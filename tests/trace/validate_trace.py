@@ -6,7 +6,8 @@ the trace's metadata, with VERSION as its version; the last its end, but
 in a FILE given as open:FILE (the tracing proxy's own trace, which ends
 with its process). Each fault is said as FILE:LINE: error: WHAT, at most
 10 for a file; then one line of what was checked. Exit status 1 on any
-fault."""
+fault. The line also names the keys of a call the schema lists that no
+call of the traces has, so that a trace for each is among them."""
 import json
 import sys
 
@@ -57,15 +58,19 @@ def main():
     validator = Draft202012Validator(schema)
     faults = []
     kinds = set()
+    unseen = set(schema["$defs"]["call"]["properties"])
     lines = 0
     for path in sys.argv[3:]:
         events = check_file(validator, sys.argv[2], path, faults)
         lines += len(events)
         kinds.update(kind for _, kind, _ in events)
+        unseen.difference_update(key for _, kind, event in events
+                                 if kind in ("kcall", "interrupt", "service") for key in event)
     for fault in faults:
         print(fault)
     print(f"{lines} lines of {len(sys.argv) - 3} traces checked, {len(faults)} faults; "
-          f"events: {', '.join(sorted(str(kind) for kind in kinds))}")
+          f"events: {', '.join(sorted(str(kind) for kind in kinds))}; "
+          f"keys of a call in none: {', '.join(sorted(unseen)) or 'none'}")
     return 1 if faults else 0
 
 
