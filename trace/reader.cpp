@@ -127,14 +127,13 @@ void Reader::lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t tota
     shown = total;
 }
 
-void Reader::write_held(std::string &out, bool all)
+void Reader::write_held(std::string &out, bool all, uint64_t read_through)
 {
     const QelRecordHeader &h = ring_.header();
     const uint64_t second = static_cast<uint64_t>(h.ticks_per_us * 1e6);
-    const uint64_t now = clock_ticks();
     for (auto held = held_.begin(); held != held_.end();) {
         const Record &start = held->second.record;
-        if (!all && now - start.ticks < second) {
+        if (!all && (read_through < start.ticks || read_through - start.ticks < second)) {
             ++held;
             continue;
         }

@@ -28,9 +28,12 @@ class Reader {
     // Takes in one record; the lines it completes (and a count of lost
     // records, where they were lost) are added to `out`.
     void add(const Record &record, std::string &out);
-    // Writes the starts held since before now minus a second (every one
-    // when `all`, at the end: every record kept read, and the losses said).
-    void write_held(std::string &out, bool all);
+    // Writes the starts held since a second before `read_through` (the
+    // clock's ticks before which every record written has been read in: a
+    // start older than that whose end is not read has run for a second),
+    // or every one when `all` (at the end: every record kept read, and the
+    // losses said).
+    void write_held(std::string &out, bool all, uint64_t read_through);
     // Lane `lane` (of `thread`, last called from module row `module`) has
     // lost `total` records in all so far: those not yet said are said.
     void lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out);

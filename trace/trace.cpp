@@ -75,6 +75,11 @@ struct QelTrace {
     std::vector<char> moving;
     bool streamFailed = false;
     bool abandonedSaid = false; // lossless writers gone on without the mover: said
+    // The last whole move, under the move lock: the stream's end after it,
+    // and the clock when it began (every record written before then is in
+    // the stream before that end).
+    uint64_t movedEnd = 0;
+    uint64_t moveBegan = 0;
     volatile LONG moveLock = 0;
     volatile LONG readLock = 0;
     volatile LONG stop = 0;
@@ -129,6 +134,7 @@ bool open_stream(QelTrace &trace)
         trace.streamFile = file;
         h.stream_start = h.stream_end = 0;
     }
+    trace.movedEnd = h.stream_start;
     trace.shown.reset(new StreamFile(trace.streamFile, h.stream_start, trace.stream));
     return true;
 }
@@ -151,7 +157,8 @@ uint64_t move_locked(QelTrace &trace)
         trace.streamFailed = trace.streamFailed || h.stream_end == 0;
         buffer.clear();
     };
-    return trace.ring.move(
+    const uint64_t began = clock_ticks();
+    const uint64_t moved = trace.ring.move(
         [&](const QelStreamBlock &block, const char *bytes) {
             const char *head = reinterpret_cast<const char *>(&block);
             buffer.insert(buffer.end(), head, head + sizeof block);
@@ -160,6 +167,9 @@ uint64_t move_locked(QelTrace &trace)
                 write_out();
         },
         write_out);
+    trace.movedEnd = h.stream_end;
+    trace.moveBegan = began;
+    return moved;
 }
 
 uint64_t move(QelTrace &trace)
@@ -171,8 +181,10 @@ uint64_t move(QelTrace &trace)
 }
 
 // Shows the records moved since the last time: from the stream, or for a
-// flight recorder from the ring itself. The reader's lock is held.
-void show_locked(QelTrace &trace, std::string &out)
+// flight recorder from the ring itself. The reader's lock is held. The
+// clock's ticks before which every record written is now read (0 when
+// none is known): the tracer's thread may be far behind the writers.
+uint64_t show_locked(QelTrace &trace, std::string &out)
 {
     const auto show = [&](const std::vector<const Record *> &order) {
         for (const Record *record : order) {
@@ -187,15 +199,20 @@ void show_locked(QelTrace &trace, std::string &out)
     if (trace.flight) {
         std::vector<Record> batch;
         lock(trace.moveLock);
+        const uint64_t began = clock_ticks();
         trace.ring.move([&](const QelStreamBlock &block,
                             const char *bytes) { trace.stream.block(block, bytes, 0, batch, why); },
                         [] {});
         unlock(trace.moveLock);
         show(by_time(batch));
-        return;
+        return began;
     }
-    trace.shown->read_to(__atomic_load_n(&trace.ring.header().stream_end, __ATOMIC_ACQUIRE), show,
-                         why);
+    lock(trace.moveLock);
+    const uint64_t end = trace.movedEnd;
+    const uint64_t began = trace.moveBegan;
+    unlock(trace.moveLock);
+    trace.shown->read_to(end, show, why);
+    return trace.shown->at() == end ? began : 0;
 }
 
 Event message_event(const char *who, const std::string &text)
@@ -247,13 +264,13 @@ void pump_locked(QelTrace &trace, bool started, const std::string &owner = "",
         return;
     }
     std::string out;
-    show_locked(trace, out);
+    const uint64_t readThrough = show_locked(trace, out);
     // Records lost since a lane last had room, said at once.
     trace.ring.each_lane([&](uint32_t lane, uint32_t thread, uint32_t module, uint32_t lost) {
         trace.reader.lost(lane, thread, module, lost, out);
     });
     say_abandoned(trace, out);
-    trace.reader.write_held(out, started);
+    trace.reader.write_held(out, started, readThrough);
     if (event != nullptr)
         out += trace.reader.line(*event);
     out += trace.reader.owner_lines(owner);
@@ -781,7 +798,7 @@ int qeltrace_decode(const char *path, FILE *out, uint32_t format, int time)
                       why);
     });
     show(by_time(batch));
-    reader.write_held(lines, true);
+    reader.write_held(lines, true, 0);
     // Its records are left when a process ends without ending its trace.
     Event killed = {};
     killed.event = "end";
