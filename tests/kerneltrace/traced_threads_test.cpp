@@ -112,55 +112,62 @@ TEST(TracedThreadsDiscard, EachLaneShowsOrCountsEveryRecord)
     standin_set_recording(0);
     static char text[4000];
     memset(text, 'x', sizeof text - 1);
-    std::vector<uint32_t> ids(kThreads);
-    std::vector<std::thread> threads;
-    for (uint32_t t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &ids] {
-            ids[t] = GetCurrentThreadId();
-            for (uint32_t i = 0; i < kCallsEach; ++i)
-                forward_OutputDebugString(text);
-        });
-    for (std::thread &thread : threads)
-        thread.join();
-    standin_set_recording(1);
-
-    // A complete call is two records, a start or an end alone one. A start
-    // whose end was lost is written once its thread's later record is read,
-    // or when the trace ends.
-    std::map<uint32_t, uint64_t> records, lost;
+    std::map<uint32_t, uint64_t> made, records, lost; // calls and records, by thread
     uint64_t lostAll = 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        if (tries > 0)
-            Sleep(100);
-        records.clear();
-        lost.clear();
-        lostAll = 0;
-        for (const std::string &line : trace.lines()) {
-            Json event;
-            std::string error;
-            ASSERT_TRUE(parse_json(line, event, error)) << error << ": " << line;
-            const uint32_t thread = static_cast<uint32_t>(event.get("thread")->number);
-            const std::string kind = event.get("event")->text;
-            if (kind == "lost") {
-                EXPECT_EQ(event.get("module")->text, "kerneltrace_tests.exe") << line;
-                lost[thread] += static_cast<uint64_t>(event.get("count")->number);
-                lostAll += static_cast<uint64_t>(event.get("count")->number);
-                continue;
-            }
-            ASSERT_EQ(kind, "service") << line;
-            records[thread] += event.get("unfinished") || event.get("resumed") ? 1 : 2;
-        }
-        bool all = true;
+    // Rounds of calls until the lanes have lost records: a quiet machine's
+    // trace may keep up with one round.
+    for (int round = 0; round < 5 && lostAll == 0; ++round) {
+        std::vector<uint32_t> ids(kThreads);
+        std::vector<std::thread> threads;
+        for (uint32_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([t, &ids] {
+                ids[t] = GetCurrentThreadId();
+                for (uint32_t i = 0; i < kCallsEach; ++i)
+                    forward_OutputDebugString(text);
+            });
+        for (std::thread &thread : threads)
+            thread.join();
         for (uint32_t id : ids)
-            all = all && records[id] + lost[id] == 2u * kCallsEach;
-        if (all)
-            break;
+            made[id] += kCallsEach; // an id Windows gives again adds up
+
+        // A complete call is two records, a start or an end alone one. A start
+        // whose end was lost is written once its thread's later record is read,
+        // or when the trace ends.
+        for (int tries = 0; tries < 100; ++tries) {
+            if (tries > 0)
+                Sleep(100);
+            records.clear();
+            lost.clear();
+            lostAll = 0;
+            for (const std::string &line : trace.lines()) {
+                Json event;
+                std::string error;
+                ASSERT_TRUE(parse_json(line, event, error)) << error << ": " << line;
+                const uint32_t thread = static_cast<uint32_t>(event.get("thread")->number);
+                const std::string kind = event.get("event")->text;
+                if (kind == "lost") {
+                    EXPECT_EQ(event.get("module")->text, "kerneltrace_tests.exe") << line;
+                    lost[thread] += static_cast<uint64_t>(event.get("count")->number);
+                    lostAll += static_cast<uint64_t>(event.get("count")->number);
+                    continue;
+                }
+                ASSERT_EQ(kind, "service") << line;
+                records[thread] += event.get("unfinished") || event.get("resumed") ? 1 : 2;
+            }
+            bool all = true;
+            for (const auto &thread : made)
+                all = all && records[thread.first] + lost[thread.first] == 2u * thread.second;
+            if (all)
+                break;
+        }
     }
+    standin_set_recording(1);
     EXPECT_GT(lostAll, 0u);
-    for (uint32_t t = 0; t < kThreads; ++t) {
-        SCOPED_TRACE(t);
-        EXPECT_EQ(records[ids[t]] + lost[ids[t]], 2u * kCallsEach);
+    for (const auto &thread : made) {
+        SCOPED_TRACE(thread.first);
+        EXPECT_EQ(records[thread.first] + lost[thread.first], 2u * thread.second);
     }
+    EXPECT_EQ(records.size(), made.size()); // no thread but the callers
 }
 
 } // namespace
