@@ -17,6 +17,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,57 +71,130 @@ const volatile QelRecordHeader *map_records(const std::string &path)
                    : nullptr;
 }
 
-struct Run {
-    uint32_t calls; // each thread's
-    volatile LONG ready;
-    volatile LONG go;
-    LARGE_INTEGER ends[8];
+// Eight threads that make kcall_5 calls in rounds, kept from round to
+// round (each writes into one lane of its own for the whole bench). For a
+// round, the threads it takes are woken, and start at once when all are
+// ready; each notes when it is done.
+struct alignas(64) Caller {
+    HANDLE thread;
+    HANDLE wake;
+    LARGE_INTEGER end;
+    struct Callers *callers;
 };
 
-// Each thread starts when all are ready, and notes when it is done.
-DWORD WINAPI calls_5(void *parameter)
+struct Callers {
+    static constexpr uint32_t kMost = 8;
+    Caller each[kMost];
+    HANDLE done;
+    uint32_t calls; // each thread's, this round
+    alignas(64) volatile LONG ready;
+    volatile LONG running;
+    volatile LONG go;
+    volatile LONG quit;
+};
+
+DWORD WINAPI call_in_rounds(void *parameter)
 {
-    Run &run = *static_cast<Run *>(parameter);
-    const LONG index = InterlockedIncrement(&run.ready) - 1;
-    while (!run.go) {
+    Caller &self = *static_cast<Caller *>(parameter);
+    Callers &callers = *self.callers;
+    for (;;) {
+        WaitForSingleObject(self.wake, INFINITE);
+        if (callers.quit)
+            return 0;
+        InterlockedIncrement(&callers.ready);
+        while (!__atomic_load_n(&callers.go, __ATOMIC_ACQUIRE))
+            __builtin_ia32_pause();
+        for (uint32_t i = 0; i < callers.calls; ++i)
+            kcall_5(g_selfId);
+        QueryPerformanceCounter(&self.end);
+        if (InterlockedDecrement(&callers.running) == 0)
+            SetEvent(callers.done);
     }
-    for (uint32_t i = 0; i < run.calls; ++i)
-        kcall_5(g_selfId);
-    QueryPerformanceCounter(&run.ends[index]);
-    return 0;
 }
 
-// Wall time per call of `total` calls spread over `threads` threads (at
-// most 8) that start at once, from their start to the last one's end: the
-// fastest of `rounds` runs, each settled first.
-double wall_ns_per_call(uint32_t threads, uint32_t total, int rounds = 16)
+bool start_callers(Callers &callers)
 {
-    double best = 1e9;
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    for (int round = 0; round < rounds; ++round) {
-        settle(0);
-        Run run = {};
-        run.calls = total / threads;
-        std::vector<HANDLE> started;
-        for (uint32_t t = 0; t < threads; ++t)
-            started.push_back(CreateThread(nullptr, 0, calls_5, &run, 0, nullptr));
-        while (run.ready != static_cast<LONG>(threads))
-            Sleep(0);
-        LARGE_INTEGER start;
-        QueryPerformanceCounter(&start);
-        run.go = 1;
-        WaitForMultipleObjects(static_cast<DWORD>(started.size()), started.data(), TRUE, INFINITE);
-        LONGLONG end = start.QuadPart;
-        for (uint32_t t = 0; t < threads; ++t) {
-            end = run.ends[t].QuadPart > end ? run.ends[t].QuadPart : end;
-            CloseHandle(started[t]);
-        }
-        const double ns = static_cast<double>(end - start.QuadPart) * 1e9 /
-                          static_cast<double>(frequency.QuadPart) / total;
-        best = ns < best ? ns : best;
+    callers.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    for (Caller &caller : callers.each) {
+        caller.callers = &callers;
+        caller.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        caller.thread = CreateThread(nullptr, 0, call_in_rounds, &caller, 0, nullptr);
+        if (callers.done == nullptr || caller.wake == nullptr || caller.thread == nullptr)
+            return false;
     }
-    return best;
+    return true;
+}
+
+void stop_callers(Callers &callers)
+{
+    callers.quit = 1;
+    for (Caller &caller : callers.each) {
+        SetEvent(caller.wake);
+        WaitForSingleObject(caller.thread, INFINITE);
+        CloseHandle(caller.thread);
+        CloseHandle(caller.wake);
+    }
+    CloseHandle(callers.done);
+}
+
+// Wall time per call of one round of `total` calls spread over the first
+// `threads` callers, from their start to the last one's end; settled first.
+double wall_ns_per_call(Callers &callers, uint32_t threads, uint32_t total)
+{
+    settle(0);
+    callers.calls = total / threads;
+    callers.ready = 0;
+    callers.running = static_cast<LONG>(threads);
+    callers.go = 0;
+    for (uint32_t t = 0; t < threads; ++t)
+        SetEvent(callers.each[t].wake);
+    while (callers.ready != static_cast<LONG>(threads))
+        Sleep(0);
+    LARGE_INTEGER start, frequency;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    __atomic_store_n(&callers.go, 1, __ATOMIC_RELEASE);
+    WaitForSingleObject(callers.done, INFINITE);
+    LONGLONG end = start.QuadPart;
+    for (uint32_t t = 0; t < threads; ++t)
+        end = std::max(end, callers.each[t].end.QuadPart);
+    return static_cast<double>(end - start.QuadPart) * 1e9 /
+           static_cast<double>(frequency.QuadPart) / (callers.calls * threads);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The same traced calls from one thread and shared by eight, each into its
+// own lane (a lossless trace keeps every one): rounds of each in
+// alternation, each first in every other round, so that the machine's load
+// falls on both alike; each side's fastest round, and the medians' ratio
+// beside. No worse than one thread, within the tenth two runs of the same
+// thread count differ by on a busy machine.
+bool spread(Callers &callers)
+{
+    constexpr uint32_t kTotal = 64000;
+    constexpr int kRounds = 16;
+    g_pSyscallEntry = g_throughProxy;
+    std::vector<double> one, eight;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0)
+            one.push_back(wall_ns_per_call(callers, 1, kTotal));
+        eight.push_back(wall_ns_per_call(callers, 8, kTotal));
+        if (round % 2 != 0)
+            one.push_back(wall_ns_per_call(callers, 1, kTotal));
+    }
+    const double bestOne = *std::min_element(one.begin(), one.end());
+    const double bestEight = *std::min_element(eight.begin(), eight.end());
+    const bool met = bestEight <= 1.1 * bestOne;
+    printf("%-26s 1 thread %6.2f ns  8 threads %6.2f ns  ratio %.3f  target <= 1.10  %s  "
+           "(medians %.2f and %.2f ns, ratio %.3f)\n",
+           "kcall_5 traced, wall/call", bestOne, bestEight, bestEight / bestOne,
+           met ? "met" : "MISSED", median(one), median(eight), median(eight) / median(one));
+    return met;
 }
 
 // The floor's lane: a thread's own part of a file mapping, and its count.
@@ -189,7 +263,7 @@ double now_s()
 // call against the untraced run's, every call counted in the trace, and
 // the records the tracer's thread moved a second, from the run's start to
 // the last one moved.
-bool sustained(const std::string &trace, uint32_t threads, double untraced)
+bool sustained(const std::string &trace, Callers &callers, uint32_t threads, double untraced)
 {
     const uint32_t total = 1000000;
     settle(0);
@@ -197,7 +271,7 @@ bool sustained(const std::string &trace, uint32_t threads, double untraced)
     const uint64_t streamFrom = g_records->stream_end;
     g_pSyscallEntry = g_throughProxy;
     const double start = now_s();
-    const double ns = wall_ns_per_call(threads, total, 1);
+    const double ns = wall_ns_per_call(callers, threads, total);
     for (bool moved = false; !moved; Sleep(0)) {
         moved = true;
         for (uint32_t i = 0; i < g_records->chunk_count; ++i)
@@ -293,25 +367,19 @@ int main()
         qelbench::compare("kcall_5 traced, floor", traced_round, floor_round, 1.25, 500, settle);
     const bool met = qelbench::compare("kcall_5 traced, untraced", traced_round, straight_round,
                                        30.0, 500, settle);
-    settle(0);
-
-    // The same calls, whichever way spread (each thread writes into a lane
-    // of its own; a lossless trace keeps every one).
-    g_pSyscallEntry = g_throughProxy;
-    const uint32_t total = 32000;
-    const double one = wall_ns_per_call(1, total);
-    const double eight = wall_ns_per_call(8, total);
-    // No worse than one thread, within the tenth two runs of the same
-    // thread count differ by on a busy machine.
-    const bool spreadMet = eight <= 1.1 * one;
-    printf("%-26s 1 thread %6.2f ns  8 threads %6.2f ns  ratio %.3f  target <= 1.10  %s\n",
-           "kcall_5 traced, wall/call", one, eight, eight / one, spreadMet ? "met" : "MISSED");
+    Callers callers = {};
+    if (!start_callers(callers)) {
+        fprintf(stderr, "cannot start the calling threads\n");
+        return 1;
+    }
+    const bool spreadMet = spread(callers);
 
     g_pSyscallEntry = g_straight;
-    const double untracedOne = wall_ns_per_call(1, 1000000, 1);
-    const double untracedEight = wall_ns_per_call(8, 1000000, 1);
+    const double untracedOne = wall_ns_per_call(callers, 1, 1000000);
+    const double untracedEight = wall_ns_per_call(callers, 8, 1000000);
     const bool sustainedMet =
-        sustained(trace, 1, untracedOne) && sustained(trace, 8, untracedEight);
+        sustained(trace, callers, 1, untracedOne) && sustained(trace, callers, 8, untracedEight);
+    stop_callers(callers);
     decode_rate(trace + ".records");
     settle(0);
     DeleteFileA(trace.c_str());

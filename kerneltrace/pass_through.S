@@ -36,9 +36,20 @@ _traced_\name:
     jmp *%eax
 .endm
 
-/* The other entries have wrappers in C, or none. */
+/* The gate's wrapper is the trace's own, written where the records are
+ * (qeltrace_traced_gate, which the proxy's start points at the real gate):
+ * traced_<name> jumps into it, leaving the caller's return address and the
+ * block where they are. */
 .macro TRACED_GATE name
+    .text
+    .globl _traced_\name
+    .def _traced_\name; .scl 2; .type 32; .endef
+    .p2align 4
+_traced_\name:
+    jmp _qeltrace_traced_gate
 .endm
+
+/* The other entries have wrappers in C, or none. */
 .macro TRACED_FIXED name
 .endm
 .macro TRACED_NONE name

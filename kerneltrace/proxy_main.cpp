@@ -30,6 +30,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             return FALSE;
         }
         start_trace();
+        qeltrace_wrap_gate(trace(), real_entry<QelGate>(QEL_ENTRY_syscall_entry));
         return TRUE;
     case DLL_THREAD_DETACH:
         release_thread_frames();

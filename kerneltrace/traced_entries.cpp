@@ -1,6 +1,7 @@
 // The traced entries of known signature: each records its start with the
 // caller's arguments, calls the real entry with them, then records its end
-// with what the entry returned.
+// with what the entry returned. (The gate's is the trace's own,
+// qeltrace_traced_gate, which pass_through.S jumps to.)
 #include "hostbind/hostbind.h"
 #include "kerneltrace/real_kernel.h"
 #include "kerneltrace/trace_output.h"
@@ -39,14 +40,6 @@ template <class Fn, class... Args> auto through(uint32_t entry, const void *call
 #define RETURN_ADDRESS __builtin_return_address(0)
 
 extern "C" {
-
-// The block is handed on in place: what the kernel writes is what the task
-// reads.
-int32_t traced_syscall_entry(KernelRequest *block)
-{
-    return qeltrace_kcall_through(trace(), real_entry<QelGate>(QEL_ENTRY_syscall_entry), block,
-                                  RETURN_ADDRESS);
-}
 
 int32_t traced_BKFMivoIntrDisable(void *table, const char *caller)
 {

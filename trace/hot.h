@@ -6,5 +6,7 @@
 #include "trace/private.h"
 
 #define QEL_HOT inline __attribute__((always_inline))
+// A branch the usual call does not take, laid out off its straight path.
+#define QEL_RARELY(condition) __builtin_expect(!!(condition), 0)
 
 #endif

@@ -8,7 +8,9 @@
 
 #include "trace/private.h"
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -30,6 +32,17 @@ QEL_HOT uint32_t word_of(const void *pointer)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
+// A word of a record whose fields there are smaller: `word` as the
+// little-endian record holds them, one store.
+QEL_HOT void put_word(void *field, uint32_t word)
+{
+    memcpy(field, &word, sizeof word);
+}
+static_assert(offsetof(QelRecord, entry) == offsetof(QelRecord, module) + 2 &&
+                  offsetof(QelRecord, flags) == offsetof(QelRecord, module) + 3 &&
+                  offsetof(QelRecord, text_length) == offsetof(QelRecord, text_state) + 2,
+              "put_word's words");
+
 // The calling thread's lane, or null for no trace or no lane.
 QEL_HOT Lane *lane_of(Ring *ring)
 {
@@ -41,26 +54,23 @@ QEL_HOT Lane *lane_of(Ring *ring)
 QEL_HOT QelRecord *begin_record(Ring *ring, Lane *lane, uint32_t most, uint32_t kind,
                                 const void *caller, uint32_t entry)
 {
-    if (lane == nullptr)
+    if (QEL_RARELY(lane == nullptr))
         return nullptr;
     // The module found once per caller, before any record is lost: its
     // lane's losses are shown as the module's.
-    if (word_of(caller) != lane->caller) {
+    if (QEL_RARELY(word_of(caller) != lane->caller)) {
         lane->module = ring->module_of(word_of(caller));
         lane->caller = word_of(caller);
     }
     QelRecord *record = ring->reserve(*lane, most);
-    if (record == nullptr)
+    if (QEL_RARELY(record == nullptr))
         return nullptr;
     record->kind = static_cast<uint8_t>(kind);
     record->ticks = clock_ticks();
     record->caller = word_of(caller);
-    record->module = static_cast<uint16_t>(lane->module);
-    record->entry = static_cast<uint8_t>(entry);
-    record->flags = 0;
+    put_word(&record->module, lane->module | entry << 16); // no flags
     record->start = 0;
-    record->text_state = QEL_TEXT_NONE;
-    record->text_length = 0;
+    put_word(&record->text_state, QEL_TEXT_NONE); // and no text
     return record;
 }
 
@@ -69,26 +79,30 @@ QEL_HOT QelRecord *begin_record(Ring *ring, Lane *lane, uint32_t most, uint32_t 
 // the header can be read. The record's size. A thread's calls mostly pass
 // blocks of one size: as many words as the lane's last block had are read
 // with the header in one copy, as far as the header's page goes (a page
-// is readable whole or not at all), and only a larger block takes a
-// second copy.
+// is readable whole or not at all); a block of that size is done, and
+// only a larger one takes a second copy.
 QEL_HOT uint32_t copy_block(QelRecord *record, const void *block, Lane &lane)
 {
     constexpr uint32_t kHeaderWords = KCALL_HEADER_SIZE / 4;
     constexpr uint32_t kPage = 4096;
     uint32_t *words = qel_record_words(record);
     const uint32_t *from = static_cast<const uint32_t *>(block);
-    const uint32_t onPage = (kPage - word_of(block) % kPage) / 4;
-    const uint32_t read = std::max(kHeaderWords, std::min(lane.blockWords, onPage));
-    if (!read_words(words, from, read)) {
+    uint32_t read = lane.blockWords;
+    if (QEL_RARELY(word_of(block) % kPage + 4 * read > kPage))
+        read = std::max(kHeaderWords, (kPage - word_of(block) % kPage) / 4);
+    if (QEL_RARELY(!read_words(words, from, read))) {
         record->flags = QEL_BLOCK_UNREADABLE;
         record->count = 1;
         words[0] = word_of(block);
         return qel_record_size(1, 0);
     }
-    uint32_t count = qel_block_size(words[1]) / 4;
-    if (count > read && !read_words(words + read, from + read, count - read))
-        count = kHeaderWords;
-    lane.blockWords = count;
+    uint32_t count = read;
+    if (QEL_RARELY(words[1] != 4 * read)) {
+        count = qel_block_size(words[1]) / 4;
+        if (count > read && !read_words(words + read, from + read, count - read))
+            count = kHeaderWords;
+        lane.blockWords = count;
+    }
     record->count = static_cast<uint8_t>(count);
     return qel_record_size(count, 0);
 }

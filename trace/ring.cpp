@@ -213,6 +213,9 @@ QelRecord *Ring::reserve_more(Lane &lane, uint32_t most)
     const uint32_t lost = lane.lost != lane.lostWritten ? qel_record_size(1, 0) : 0;
     if (static_cast<uint32_t>(lane.end - lane.at) < most + lost && !next_chunk(lane, most + lost)) {
         __atomic_store_n(&lane.lost, lane.lost + 1, __ATOMIC_RELAXED);
+        // No room for any record until the loss is said: reserve's one
+        // test sends the next one here.
+        lane.end = lane.at;
         return nullptr;
     }
     if (lost != 0) {

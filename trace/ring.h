@@ -66,16 +66,17 @@ class Ring {
 
     // Writer: the calling thread's lane, made on its first record (null
     // when none can be). Then room for a record of up to `most` bytes, its
-    // number set, or null when there is none (lost, or counted as lost);
-    // then commit its `size` bytes.
+    // number set, or null when there is none (lost, or counted as lost; a
+    // lane with a loss not yet said has no room); then commit its `size`
+    // bytes.
     QEL_HOT Lane *lane()
     {
         Lane *lane = static_cast<Lane *>(own_slot());
-        return lane != nullptr ? lane : new_lane();
+        return QEL_RARELY(lane == nullptr) ? new_lane() : lane;
     }
     QEL_HOT QelRecord *reserve(Lane &lane, uint32_t most)
     {
-        if (lane.lost != lane.lostWritten || static_cast<uint32_t>(lane.end - lane.at) < most)
+        if (QEL_RARELY(static_cast<uint32_t>(lane.end - lane.at) < most))
             return reserve_more(lane, most);
         QelRecord *record = reinterpret_cast<QelRecord *>(lane.at);
         record->number = lane.number++;
@@ -132,7 +133,7 @@ class Ring {
     // as TlsGetValue does, without a call or a change to its last error.
     QEL_HOT void *own_slot() const
     {
-        if (tls_ >= 64)
+        if (QEL_RARELY(tls_ >= 64))
             return TlsGetValue(tls_);
         void *value;
         __asm__("movl %%fs:0xe10(,%1,4), %0" : "=r"(value) : "r"(tls_));

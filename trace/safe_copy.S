@@ -9,16 +9,14 @@
     .globl _qel_copy_words_fault
     .def _qel_copy_words; .scl 2; .type 32; .endef
     .p2align 4
-/* int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count): 0 or -1.
- * Both pointers at their ends, the count run up from -count to 0: four
- * instructions a word, on the traced threads' path. */
+/* int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count),
+ * the arguments in EAX, EDX and ECX (regparm(3)): 0 or -1. Both pointers at
+ * their ends, the count run up from -count to 0: four instructions a word,
+ * on the traced threads' path. */
 _qel_copy_words:
     pushl %ebx
-    movl 8(%esp), %ebx
-    movl 12(%esp), %eax
-    movl 16(%esp), %ecx
-    leal (%eax,%ecx,4), %eax
-    leal (%ebx,%ecx,4), %ebx
+    leal (%eax,%ecx,4), %ebx
+    leal (%edx,%ecx,4), %eax
     negl %ecx
     jz 2f
 _qel_copy_words_load:

@@ -10,9 +10,10 @@
 #include "trace/hot.h"
 
 // The copies themselves (safe_copy.S), called straight from the traced
-// threads' path.
+// threads' path; the words' copy takes its arguments in registers (EAX,
+// EDX, ECX), as its callers have them.
 extern "C" {
-int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count);
+__attribute__((regparm(3))) int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count);
 int32_t qel_copy_string(char *to, const void *from, uint32_t max);
 }
 

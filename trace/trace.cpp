@@ -32,6 +32,13 @@ HANDLE handle_of(FILE *out)
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
 }
 
+// The gate qeltrace_traced_gate calls, and the ring it records into (null:
+// none), set before the first call.
+struct WrappedGate {
+    Ring *ring;
+    QelGate gate;
+} g_wrapped;
+
 } // namespace
 
 struct QelTrace {
@@ -510,6 +517,9 @@ void qeltrace_close(QelTrace *trace, int exiting)
 {
     if (trace == nullptr)
         return;
+    // The gate goes on calling through, untraced.
+    if (g_wrapped.ring == &trace->ring)
+        g_wrapped.ring = nullptr;
     if (exiting) {
         // The other threads are gone, stopped wherever they were; the
         // trace's own stopped at exit, unless the process ended without
@@ -629,13 +639,21 @@ void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, con
     kcall_end(ring, lane_of(ring), caller, start, block);
 }
 
-// The lane taken once for both records.
-int32_t qeltrace_kcall_through(QelTrace *trace, QelGate gate, void *block, const void *caller)
+void qeltrace_wrap_gate(QelTrace *trace, QelGate gate)
 {
-    Ring *ring = ring_of(trace);
+    g_wrapped.ring = ring_of(trace);
+    g_wrapped.gate = gate;
+}
+
+// Reached by a jump: its return address is the task's. The lane taken
+// once for both records.
+int32_t qeltrace_traced_gate(void *block)
+{
+    const void *caller = __builtin_return_address(0);
+    Ring *ring = g_wrapped.ring;
     Lane *lane = lane_of(ring);
     const uint32_t start = kcall_start(ring, lane, caller, block);
-    const int32_t result = gate(block);
+    const int32_t result = g_wrapped.gate(block);
     kcall_end(ring, lane, caller, start, block);
     return result;
 }

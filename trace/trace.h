@@ -141,10 +141,15 @@ uint32_t qeltrace_kcall_start(QelTrace *trace, const void *caller, const void *b
 void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, const void *block);
 /* The kernel's gate, as the tracing proxy calls the real one. */
 typedef int32_t (*QelGate)(void *block);
-/* A kernel call through `gate`, traced: its start, the call and its end in
- * one function, each record written inline (the proxy's wrapper of the
- * gate). Returns what the gate returned. */
-int32_t qeltrace_kcall_through(QelTrace *trace, QelGate gate, void *block, const void *caller);
+/* From now on qeltrace_traced_gate passes each call to `gate` and traces it
+ * into `trace` (null: none) until that trace closes. Set once, before the
+ * first call. */
+void qeltrace_wrap_gate(QelTrace *trace, QelGate gate);
+/* The traced gate, which the tracing proxy's export of the gate jumps to:
+ * a kernel call through the gate qeltrace_wrap_gate set, its start and end
+ * each written inline, its caller the return address it finds. Returns
+ * what the gate returned. */
+int32_t qeltrace_traced_gate(void *block);
 /* `entry`: the entry's place in the list of traced entries
  * (qeltrace_entry_index). */
 uint32_t qeltrace_entry_start(QelTrace *trace, const void *caller, uint32_t entry,
