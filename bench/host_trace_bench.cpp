@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "bench/trace_file.h"
+#include "bench/files.h"
 
 namespace {
 
@@ -70,12 +70,8 @@ void measure(const std::string &folder, const std::string &trace, uint32_t threa
 
 int main()
 {
-    char path[MAX_PATH];
-    std::string folder(path, GetModuleFileNameA(nullptr, path, sizeof path));
-    folder = folder.substr(0, folder.find_last_of("\\/") + 1);
-    char temp[MAX_PATH];
-    const std::string trace =
-        std::string(temp, GetTempPathA(sizeof temp, temp)) + "qelhost-trace-bench.txt";
+    const std::string folder = qelbench::own_folder();
+    const std::string trace = qelbench::temp_path("qelhost-trace-bench.txt");
     Run one, sixteen;
     for (int run = 0; run < kRuns; ++run) {
         measure(folder, trace, 1, one);

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/measure.h"
-#include "bench/trace_file.h"
+#include "bench/files.h"
 #include "hostbind/hostbind.h"
 #include "trace/record.h"
 #include "trace/trace.h"
@@ -242,12 +242,8 @@ SyscallEntryFn gate_of(HMODULE library)
 
 int main()
 {
-    char path[MAX_PATH];
-    std::string folder(path, GetModuleFileNameA(nullptr, path, sizeof path));
-    folder = folder.substr(0, folder.find_last_of("\\/") + 1);
-    char temp[MAX_PATH];
-    const std::string trace =
-        std::string(temp, GetTempPathA(sizeof temp, temp)) + "qelorkid-trace-bench.txt";
+    const std::string folder = qelbench::own_folder();
+    const std::string trace = qelbench::temp_path("qelorkid-trace-bench.txt");
     SetEnvironmentVariableA("QEL_TRACE", trace.c_str());
     SetEnvironmentVariableA("QEL_TRACE_RECORDS", "262144");
 

@@ -1,10 +1,23 @@
-#include "bench/trace_file.h"
+#include "bench/files.h"
 
 #include <windows.h>
 
 #include <stdlib.h>
 
 namespace qelbench {
+
+std::string own_folder()
+{
+    char path[MAX_PATH];
+    const std::string program(path, GetModuleFileNameA(nullptr, path, sizeof path));
+    return program.substr(0, program.find_last_of("\\/") + 1);
+}
+
+std::string temp_path(const char *name)
+{
+    char folder[MAX_PATH];
+    return std::string(folder, GetTempPathA(sizeof folder, folder)) + name;
+}
 
 Shown calls_shown(const std::string &trace, const char *call, std::streamoff from)
 {

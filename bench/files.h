@@ -1,7 +1,8 @@
-// What a bench reads back of a text trace it had written: the lines of one
-// call, and with --time the span they cover.
-#ifndef BENCH_TRACE_FILE_H
-#define BENCH_TRACE_FILE_H
+// The files a bench works with: its own folder, a file of its own in the
+// temporary folder, and what it reads back of a text trace it had
+// written: the lines of one call, and with --time the span they cover.
+#ifndef BENCH_FILES_H
+#define BENCH_FILES_H
 
 #include <stdint.h>
 
@@ -9,6 +10,12 @@
 #include <string>
 
 namespace qelbench {
+
+// The bench program's folder, with its separator at the end.
+std::string own_folder();
+
+// `name` in the temporary folder.
+std::string temp_path(const char *name);
 
 struct Shown {
     uint64_t calls = 0; // lines of the call
