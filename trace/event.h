@@ -65,7 +65,9 @@ struct Event {
     std::string code_name; // the team's name for the result code, if any
 };
 
-// `time`: the text form shows the timestamp and the duration.
+// `time`: the text form shows the timestamp and the duration. The line is
+// appended to `line`, or returned.
+void add_text_line(std::string &line, const Event &event, bool time);
 std::string render_text(const Event &event, bool time = false);
 std::string render_json(const Event &event);
 // A value alone, as the text form and as JSON show it.

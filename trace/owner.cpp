@@ -189,7 +189,7 @@ QelCallView *qeltrace_view_entry(const char *entry, const uint32_t *args, uint32
             read_text(start, args[i]);
     }
     QelCallView *view = new QelCallView;
-    view->event = qeltrace::call_event(nullptr, start, nullptr);
+    qeltrace::call_event(view->event, nullptr, start, nullptr);
     for (uint32_t i = 0; i < start.count; ++i) {
         view->params.push_back(traced.params[i].name);
         if (!read && traced.params[i].kind == qeltrace::ValueKind::String && args[i] != 0)
