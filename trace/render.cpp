@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
+
 #include "trace/trace.h"
 #include "trace/event.h"
 
@@ -44,39 +46,65 @@ Value marked(Value value, Value::Mark mark)
 
 namespace {
 
-std::string format(const char *pattern, uint32_t word)
+// Appended in place: a line is made of appends, not of temporaries.
+void add_format(std::string &out, const char *pattern, uint32_t word)
 {
     char text[24];
-    snprintf(text, sizeof text, pattern, word);
-    return text;
+    out.append(text, static_cast<size_t>(snprintf(text, sizeof text, pattern, word)));
+}
+
+std::string format(const char *pattern, uint32_t word)
+{
+    std::string out;
+    add_format(out, pattern, word);
+    return out;
+}
+
+void add_hex(std::string &out, uint32_t word)
+{
+    add_format(out, "0x%08x", word);
 }
 
 std::string hex(uint32_t word)
 {
-    return format("0x%08x", word);
+    std::string out;
+    add_hex(out, word);
+    return out;
+}
+
+template <class Number> void add_number(std::string &out, Number number)
+{
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+void add_decimal(std::string &out, uint32_t word)
+{
+    add_number(out, word);
 }
 
 // A word of unknown meaning in decimal: small negative values with their
 // sign, every other value unsigned.
-std::string text_word(uint32_t word)
+void add_text_word(std::string &out, uint32_t word)
 {
     const int32_t value = static_cast<int32_t>(word);
     if (value < 0 && value > -65536)
-        return std::to_string(value);
-    return std::to_string(word);
+        add_number(out, value);
+    else
+        add_number(out, word);
 }
 
-// Bytes outside printable ASCII as `escape` of their value, so that no
-// byte of a user's reaches a terminal as a control; in a quoted string
-// `"` and `\` behind a backslash as well.
-std::string escaped(const std::string &text, const char *escape, bool quoted)
+// Bytes outside printable ASCII, and those in `also`, as `escape` of their
+// value, so that no byte of a user's reaches a terminal as a control; in a
+// quoted string `"` and `\` behind a backslash as well.
+std::string escaped(const std::string &text, const char *escape, bool quoted, const char *also = "")
 {
     std::string out;
     for (unsigned char c : text) {
         if (quoted && (c == '"' || c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
+        } else if (c < 0x20 || c >= 0x7f || (*also != '\0' && strchr(also, c) != nullptr)) {
             out += format(escape, c);
         } else {
             out += static_cast<char>(c);
@@ -90,41 +118,64 @@ std::string quoted(const std::string &text, const char *escape)
     return "\"" + escaped(text, escape, true) + "\"";
 }
 
-std::string decimal(uint32_t word)
+void add_joined(std::string &out, const std::vector<uint32_t> &words, const char *open,
+                const char *separator, const char *close, void (*each)(std::string &, uint32_t))
 {
-    return std::to_string(word);
+    out += open;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            out += separator;
+        each(out, words[i]);
+    }
+    out += close;
 }
 
 std::string joined(const std::vector<uint32_t> &words, const char *open, const char *separator,
-                   const char *close, std::string (*each)(uint32_t))
+                   const char *close, void (*each)(std::string &, uint32_t))
 {
-    std::string out = open;
-    for (size_t i = 0; i < words.size(); ++i)
-        out += (i ? separator : "") + each(words[i]);
-    return out + close;
+    std::string out;
+    add_joined(out, words, open, separator, close, each);
+    return out;
+}
+
+void add_text_value(std::string &out, const Value &value)
+{
+    switch (value.type) {
+    case Value::Signed:
+        add_number(out, static_cast<int32_t>(value.word));
+        break;
+    case Value::Unsigned:
+        add_text_word(out, value.word);
+        break;
+    case Value::Bits:
+        add_format(out, "0x%x", value.word);
+        break;
+    case Value::Pointer:
+        add_hex(out, value.word);
+        if (value.mark == Value::Unreadable)
+            out += " (unreadable)";
+        break;
+    case Value::String:
+        out += text_string(value.text);
+        if (value.mark == Value::Cut)
+            out += "...";
+        break;
+    case Value::Null:
+        out += "null";
+        break;
+    case Value::Words:
+        add_joined(out, value.list, "{", ", ", "}", add_text_word);
+        break;
+    }
 }
 
 } // namespace
 
 std::string text_value(const Value &value)
 {
-    switch (value.type) {
-    case Value::Signed:
-        return std::to_string(static_cast<int32_t>(value.word));
-    case Value::Unsigned:
-        return text_word(value.word);
-    case Value::Bits:
-        return format("0x%x", value.word);
-    case Value::Pointer:
-        return hex(value.word) + (value.mark == Value::Unreadable ? " (unreadable)" : "");
-    case Value::String:
-        return text_string(value.text) + (value.mark == Value::Cut ? "..." : "");
-    case Value::Null:
-        return "null";
-    case Value::Words:
-        return joined(value.list, "{", ", ", "}", text_word);
-    }
-    return "";
+    std::string out;
+    add_text_value(out, value);
+    return out;
 }
 
 std::string json_value(const Value &value)
@@ -142,7 +193,7 @@ std::string json_value(const Value &value)
     case Value::Null:
         return "null";
     case Value::Words:
-        return joined(value.list, "[", ",", "]", decimal);
+        return joined(value.list, "[", ",", "]", add_decimal);
     }
     return "null";
 }
@@ -179,7 +230,7 @@ void add_text_items(std::string &out, const std::vector<Item> &items, bool marks
             out += ", ";
         out += items[i].key;
         out += '=';
-        out += text_value(items[i].value);
+        add_text_value(out, items[i].value);
         if (marks && !items[i].copied)
             out += " (not copied)";
         if (notes && i < notes->size() && !(*notes)[i].empty()) {
@@ -206,7 +257,7 @@ void add_origin_text(std::string &out, const QelOrigin *origin)
     out += '[';
     out += origin->module;
     out += ' ';
-    out += std::to_string(origin->thread);
+    add_number(out, origin->thread);
     out += "] ";
 }
 
@@ -232,7 +283,7 @@ void add_call_text(std::string &out, const Event &event, const std::vector<std::
     out += ']';
     for (uint32_t word : event.raw) {
         out += ' ';
-        out += text_word(word);
+        add_text_word(out, word);
     }
 }
 
@@ -280,6 +331,11 @@ std::string text_string(const std::string &text)
     return quoted(text, "\\x%02x");
 }
 
+std::string message_text(const std::string &text, const char *also)
+{
+    return escaped(text, "\\x%02x", false, also);
+}
+
 // JSON text is UTF-8: each byte stands for the character of its value.
 std::string json_string(const std::string &text)
 {
@@ -312,12 +368,12 @@ std::string render_owner(const QelOrigin *origin, const std::string &event, cons
     return line + "}\n";
 }
 
-std::string render_text(const Event &event, bool time)
+void add_text_line(std::string &line, const Event &event, bool time)
 {
-    std::string line;
-    line.reserve(160); // the usual line, in one allocation
-    if (time && event.timed)
-        line = seconds(event.ts) + " ";
+    if (time && event.timed) {
+        line += seconds(event.ts);
+        line += ' ';
+    }
     add_origin_text(line, event.origin);
     if (is(event, "unused")) {
         // As the script line that gave it.
@@ -326,13 +382,14 @@ std::string render_text(const Event &event, bool time)
         for (const Item &item : event.args) {
             if (!words && (item.key == "offset" || item.key == "words"))
                 continue;
-            const std::string value = item.value.type == Value::Words
-                                          ? joined(item.value.list, "", " ", "", text_word)
-                                          : text_value(item.value);
-            line += " " + std::string(item.key == "offset" ? "@" : "") + value;
+            line += item.key == "offset" ? " @" : " ";
+            if (item.value.type == Value::Words)
+                add_joined(line, item.value.list, "", " ", "", add_text_word);
+            else
+                add_text_value(line, item.value);
         }
     } else if (is(event, "message")) {
-        line += event.name + ": " + escaped(event.args.front().value.text, "\\x%02x", false);
+        line += event.name + ": " + message_text(event.args.front().value.text);
     } else if (is(event, "end")) {
         line += "end: " + event.name;
         if (!event.args.empty())
@@ -356,7 +413,7 @@ std::string render_text(const Event &event, bool time)
             add_call_text(line, event, nullptr);
         }
         line += " = ";
-        line += text_value(event.result);
+        add_text_value(line, event.result);
         if (!event.code_name.empty()) {
             line += " (";
             line += event.code_name;
@@ -373,6 +430,12 @@ std::string render_text(const Event &event, bool time)
         line += '>';
     }
     line += '\n';
+}
+
+std::string render_text(const Event &event, bool time)
+{
+    std::string line;
+    add_text_line(line, event, time);
     return line;
 }
 
