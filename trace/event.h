@@ -95,6 +95,9 @@ std::string json_opening(const std::string &process);
 std::string text_string(const std::string &text);
 // A string in JSON, quoted, each byte the character of its value.
 std::string json_string(const std::string &text);
+// A text as a message shows it, unquoted: each byte outside printable
+// ASCII, and each byte that `also` holds, as \xNN; the rest as it is.
+std::string message_text(const std::string &text, const char *also = "");
 
 } // namespace qeltrace
 

@@ -101,6 +101,12 @@ uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_
     return put(json ? qeltrace::json_value(shown) : qeltrace::text_value(shown), out, size);
 }
 
+uint32_t qeltrace_message_text(const char *text, uint32_t length, const char *also, char *out,
+                               uint32_t size)
+{
+    return put(qeltrace::message_text(std::string(text, length), also ? also : ""), out, size);
+}
+
 uint32_t qeltrace_call_name(int32_t number, char *out, uint32_t size)
 {
     return put(qeltrace::call_name(number), out, size);

@@ -94,17 +94,17 @@ void add_text_word(std::string &out, uint32_t word)
         add_number(out, word);
 }
 
-// Bytes outside printable ASCII as `escape` of their value, so that no
-// byte of a user's reaches a terminal as a control; in a quoted string
-// `"` and `\` behind a backslash as well.
-std::string escaped(const std::string &text, const char *escape, bool quoted)
+// Bytes outside printable ASCII, and those in `also`, as `escape` of their
+// value, so that no byte of a user's reaches a terminal as a control; in a
+// quoted string `"` and `\` behind a backslash as well.
+std::string escaped(const std::string &text, const char *escape, bool quoted, const char *also = "")
 {
     std::string out;
     for (unsigned char c : text) {
         if (quoted && (c == '"' || c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
+        } else if (c < 0x20 || c >= 0x7f || (*also != '\0' && strchr(also, c) != nullptr)) {
             out += format(escape, c);
         } else {
             out += static_cast<char>(c);
@@ -331,6 +331,11 @@ std::string text_string(const std::string &text)
     return quoted(text, "\\x%02x");
 }
 
+std::string message_text(const std::string &text, const char *also)
+{
+    return escaped(text, "\\x%02x", false, also);
+}
+
 // JSON text is UTF-8: each byte stands for the character of its value.
 std::string json_string(const std::string &text)
 {
@@ -384,7 +389,7 @@ void add_text_line(std::string &line, const Event &event, bool time)
                 add_text_value(line, item.value);
         }
     } else if (is(event, "message")) {
-        line += event.name + ": " + escaped(event.args.front().value.text, "\\x%02x", false);
+        line += event.name + ": " + message_text(event.args.front().value.text);
     } else if (is(event, "end")) {
         line += "end: " + event.name;
         if (!event.args.empty())

@@ -278,6 +278,12 @@ enum QelValueMark { QEL_VALUE_WHOLE = 0, QEL_VALUE_CUT = 1, QEL_VALUE_UNREADABLE
 /* The value as text (`json` zero) or as JSON. */
 uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_t size);
 
+/* `length` bytes of `text` as a message shows them, unquoted: each byte
+ * outside printable ASCII, and each byte that `also` holds (none when
+ * null), as \xNN; the rest as they are. */
+uint32_t qeltrace_message_text(const char *text, uint32_t length, const char *also, char *out,
+                               uint32_t size);
+
 /* The name the trace gives kernel call `number`: the team's, else
  * kcall_NUMBER. */
 uint32_t qeltrace_call_name(int32_t number, char *out, uint32_t size);
