@@ -69,6 +69,7 @@ struct Event {
 // appended to `line`, or returned.
 void add_text_line(std::string &line, const Event &event, bool time);
 std::string render_text(const Event &event, bool time = false);
+void add_json_line(std::string &line, const Event &event);
 std::string render_json(const Event &event);
 // A value alone, as the text form and as JSON show it.
 std::string text_value(const Value &value);

@@ -34,11 +34,13 @@ double Reader::now() const
 
 QelOrigin Reader::origin_of(const Record &record) const
 {
-    QelOrigin origin = {};
+    QelOrigin origin; // the module's name up to its end: a call's line reads no more
     origin.thread = record.thread;
     const QelRecordHeader &h = ring_.header();
     const char *name = record.module < h.module_count ? h.modules[record.module].name : "?";
-    memcpy(origin.module, name, strnlen(name, sizeof origin.module - 1)); // ends in the zeros
+    const size_t length = strnlen(name, sizeof origin.module - 1);
+    memcpy(origin.module, name, length);
+    origin.module[length] = '\0';
     return origin;
 }
 

@@ -53,13 +53,6 @@ void add_format(std::string &out, const char *pattern, uint32_t word)
     out.append(text, static_cast<size_t>(snprintf(text, sizeof text, pattern, word)));
 }
 
-std::string format(const char *pattern, uint32_t word)
-{
-    std::string out;
-    add_format(out, pattern, word);
-    return out;
-}
-
 void add_hex(std::string &out, uint32_t word)
 {
     add_format(out, "0x%08x", word);
@@ -97,25 +90,46 @@ void add_text_word(std::string &out, uint32_t word)
 // Bytes outside printable ASCII, and those in `also`, as `escape` of their
 // value, so that no byte of a user's reaches a terminal as a control; in a
 // quoted string `"` and `\` behind a backslash as well.
-std::string escaped(const std::string &text, const char *escape, bool quoted, const char *also = "")
+void add_escaped(std::string &out, const std::string &text, const char *escape, bool quoted,
+                 const char *also = "")
 {
-    std::string out;
     for (unsigned char c : text) {
         if (quoted && (c == '"' || c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7f || (*also != '\0' && strchr(also, c) != nullptr)) {
-            out += format(escape, c);
+            add_format(out, escape, c);
         } else {
             out += static_cast<char>(c);
         }
     }
+}
+
+std::string escaped(const std::string &text, const char *escape, bool quoted, const char *also = "")
+{
+    std::string out;
+    add_escaped(out, text, escape, quoted, also);
     return out;
+}
+
+void add_quoted(std::string &out, const std::string &text, const char *escape)
+{
+    out += '"';
+    add_escaped(out, text, escape, true);
+    out += '"';
 }
 
 std::string quoted(const std::string &text, const char *escape)
 {
-    return "\"" + escaped(text, escape, true) + "\"";
+    std::string out;
+    add_quoted(out, text, escape);
+    return out;
+}
+
+// JSON text is UTF-8: each byte stands for the character of its value.
+void add_json_string(std::string &out, const std::string &text)
+{
+    add_quoted(out, text, "\\u%04x");
 }
 
 void add_joined(std::string &out, const std::vector<uint32_t> &words, const char *open,
@@ -128,14 +142,6 @@ void add_joined(std::string &out, const std::vector<uint32_t> &words, const char
         each(out, words[i]);
     }
     out += close;
-}
-
-std::string joined(const std::vector<uint32_t> &words, const char *open, const char *separator,
-                   const char *close, void (*each)(std::string &, uint32_t))
-{
-    std::string out;
-    add_joined(out, words, open, separator, close, each);
-    return out;
 }
 
 void add_text_value(std::string &out, const Value &value)
@@ -178,27 +184,32 @@ std::string text_value(const Value &value)
     return out;
 }
 
-std::string json_value(const Value &value)
+namespace {
+
+void add_json_value(std::string &out, const Value &value)
 {
     switch (value.type) {
     case Value::Signed:
-        return std::to_string(static_cast<int32_t>(value.word));
+        add_number(out, static_cast<int32_t>(value.word));
+        break;
     case Value::Unsigned:
     case Value::Bits:
-        return std::to_string(value.word);
+        add_number(out, value.word);
+        break;
     case Value::Pointer:
-        return json_string(hex(value.word));
+        add_json_string(out, hex(value.word));
+        break;
     case Value::String:
-        return json_string(value.text);
+        add_json_string(out, value.text);
+        break;
     case Value::Null:
-        return "null";
+        out += "null";
+        break;
     case Value::Words:
-        return joined(value.list, "[", ",", "]", add_decimal);
+        add_joined(out, value.list, "[", ",", "]", add_decimal);
+        break;
     }
-    return "null";
 }
-
-namespace {
 
 // The keys of the items whose value has `mark`: "cut" or "unreadable".
 std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
@@ -212,12 +223,24 @@ std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
                               "\":[" + keys + "]";
 }
 
+void add_json_object(std::string &out, const std::vector<Item> &items)
+{
+    out += '{';
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out += ',';
+        add_json_string(out, items[i].key);
+        out += ':';
+        add_json_value(out, items[i].value);
+    }
+    out += '}';
+}
+
 std::string json_object(const std::vector<Item> &items)
 {
-    std::string out = "{";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + json_string(items[i].key) + ":" + json_value(items[i].value);
-    return out + "}";
+    std::string out;
+    add_json_object(out, items);
+    return out;
 }
 
 // Appended in place: a line is made of a few appends, not of temporaries.
@@ -261,11 +284,21 @@ void add_origin_text(std::string &out, const QelOrigin *origin)
     out += "] ";
 }
 
+void add_origin_json(std::string &out, const QelOrigin *origin)
+{
+    if (!origin)
+        return;
+    out += ",\"thread\":";
+    add_number(out, origin->thread);
+    out += ",\"module\":";
+    add_json_string(out, origin->module);
+}
+
 std::string origin_json(const QelOrigin *origin)
 {
-    return origin ? ",\"thread\":" + std::to_string(origin->thread) +
-                        ",\"module\":" + json_string(origin->module)
-                  : "";
+    std::string out;
+    add_origin_json(out, origin);
+    return out;
 }
 
 // A call's name and arguments, or, shown raw, its name, mark and words.
@@ -299,11 +332,10 @@ std::string seconds(double us)
     return text;
 }
 
-std::string microseconds(double us)
+void add_microseconds(std::string &out, double us)
 {
     char text[32];
-    snprintf(text, sizeof text, "%.3f", us);
-    return text;
+    out.append(text, static_cast<size_t>(snprintf(text, sizeof text, "%.3f", us)));
 }
 
 // A call seen ended: neither shown started nor with its end lost.
@@ -336,10 +368,18 @@ std::string message_text(const std::string &text, const char *also)
     return escaped(text, "\\x%02x", false, also);
 }
 
-// JSON text is UTF-8: each byte stands for the character of its value.
 std::string json_string(const std::string &text)
 {
-    return quoted(text, "\\u%04x");
+    std::string out;
+    add_json_string(out, text);
+    return out;
+}
+
+std::string json_value(const Value &value)
+{
+    std::string out;
+    add_json_value(out, value);
+    return out;
 }
 
 std::string call_text(const Event &event, const std::vector<std::string> &notes)
@@ -439,33 +479,52 @@ std::string render_text(const Event &event, bool time)
     return line;
 }
 
-std::string render_json(const Event &event)
+void add_json_line(std::string &line, const Event &event)
 {
-    std::string line = "{\"event\":" + json_string(event.event) + origin_json(event.origin);
-    if (event.has_call)
-        line += ",\"call\":" + std::to_string(event.call);
-    line += ",\"name\":" + json_string(event.name);
-    line += ",\"args\":" + json_object(event.args);
+    line += "{\"event\":";
+    add_json_string(line, event.event);
+    add_origin_json(line, event.origin);
+    if (event.has_call) {
+        line += ",\"call\":";
+        add_number(line, event.call);
+    }
+    line += ",\"name\":";
+    add_json_string(line, event.name);
+    line += ",\"args\":";
+    add_json_object(line, event.args);
     const bool seen_end = ended(event);
-    if (event.has_result && seen_end)
-        line += ",\"result\":" + json_value(event.result);
-    if (event.has_result && seen_end && !event.code_name.empty())
-        line += ",\"code\":" + json_string(event.code_name);
+    if (event.has_result && seen_end) {
+        line += ",\"result\":";
+        add_json_value(line, event.result);
+    }
+    if (event.has_result && seen_end && !event.code_name.empty()) {
+        line += ",\"code\":";
+        add_json_string(line, event.code_name);
+    }
     if (event.has_reply && seen_end) {
-        line += ",\"reply\":" + json_object(event.reply);
-        std::string copied = "[";
+        line += ",\"reply\":";
+        add_json_object(line, event.reply);
+        line += ",\"copied\":[";
+        const char *separator = "";
         for (const Item &item : event.reply)
-            if (item.copied)
-                copied += (copied.size() > 1 ? "," : "") + json_string(item.key);
-        line += ",\"copied\":" + copied + "]";
+            if (item.copied) {
+                line += separator;
+                add_json_string(line, item.key);
+                separator = ",";
+            }
+        line += ']';
     }
     if (!event.mark.empty()) {
-        line += ",\"mark\":" + json_string(event.mark);
-        line += ",\"raw\":" + json_value(words_value(event.raw));
+        line += ",\"mark\":";
+        add_json_string(line, event.mark);
+        line += ",\"raw\":";
+        add_joined(line, event.raw, "[", ",", "]", add_decimal);
     }
     line += json_marked(event.args, Value::Cut) + json_marked(event.args, Value::Unreadable);
-    if (is(event, "lost"))
-        line += ",\"count\":" + std::to_string(event.lost);
+    if (is(event, "lost")) {
+        line += ",\"count\":";
+        add_number(line, event.lost);
+    }
     if (!seen_end)
         line += ",\"unfinished\":true";
     if (event.phase == Event::EndLost)
@@ -473,11 +532,23 @@ std::string render_json(const Event &event)
     if (event.phase == Event::Resumed)
         line += ",\"resumed\":true";
     if (event.timed) {
-        line += ",\"seq\":" + std::to_string(event.seq) + ",\"ts\":" + microseconds(event.ts);
-        if (has_duration(event))
-            line += ",\"dur\":" + microseconds(event.dur);
+        line += ",\"seq\":";
+        add_number(line, event.seq);
+        line += ",\"ts\":";
+        add_microseconds(line, event.ts);
+        if (has_duration(event)) {
+            line += ",\"dur\":";
+            add_microseconds(line, event.dur);
+        }
     }
-    return line + "}\n";
+    line += "}\n";
+}
+
+std::string render_json(const Event &event)
+{
+    std::string line;
+    add_json_line(line, event);
+    return line;
 }
 
 std::string json_opening(const std::string &process)
