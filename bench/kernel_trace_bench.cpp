@@ -18,16 +18,20 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/measure.h"
+#include "bench/files.h"
 #include "hostbind/hostbind.h"
 #include "trace/record.h"
 #include "trace/trace.h"
 
 namespace {
+
+using qelbench::calls_shown;
+using qelbench::now_s;
+using qelbench::size_of;
 
 SyscallEntryFn g_throughProxy;
 SyscallEntryFn g_straight;
@@ -233,32 +237,6 @@ void floor_round(uint32_t count)
     }
 }
 
-// The calls the trace file shows from byte `from` on.
-uint64_t calls_shown(const std::string &trace, std::streamoff from)
-{
-    std::ifstream file(trace, std::ios::binary);
-    file.seekg(from);
-    uint64_t calls = 0;
-    std::string line;
-    while (std::getline(file, line))
-        calls += line.find("] kcall_5(") != std::string::npos;
-    return calls;
-}
-
-std::streamoff size_of(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return file ? static_cast<std::streamoff>(file.tellg()) : 0;
-}
-
-double now_s()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // A million calls from `threads` threads in lossless mode: wall time per
 // call against the untraced run's, every call counted in the trace, and
 // the records the tracer's thread moved a second, from the run's start to
@@ -279,7 +257,7 @@ bool sustained(const std::string &trace, Callers &callers, uint32_t threads, dou
     }
     const double moved = now_s() - start;
     settle(0);
-    const uint64_t shown = calls_shown(trace, from);
+    const uint64_t shown = calls_shown(trace, "kcall_5", from).calls;
     const double records = 2.0 * total;
     printf("%-26s %u thread%s %7.2f ns/call  untraced %6.2f ns  ratio %5.2f  in the trace %llu "
            "of %u  %s\n",
@@ -318,7 +296,7 @@ void decode_rate(const std::string &records)
     const double seconds = now_s() - start;
     const size_t after = peak_memory();
     fclose(text);
-    const double records2 = 2.0 * static_cast<double>(calls_shown(out, 0));
+    const double records2 = 2.0 * static_cast<double>(calls_shown(out, "kcall_5").calls);
     printf("%-26s %.2f million records a second (%.0f million, %.0f MB of records)  peak memory "
            "%.0f MB, +%.0f MB  target >= 1  %s\n",
            "decoded as text", records2 / seconds / 1e6, records2 / 1e6,
@@ -338,12 +316,8 @@ SyscallEntryFn gate_of(HMODULE library)
 
 int main()
 {
-    char path[MAX_PATH];
-    std::string folder(path, GetModuleFileNameA(nullptr, path, sizeof path));
-    folder = folder.substr(0, folder.find_last_of("\\/") + 1);
-    char temp[MAX_PATH];
-    const std::string trace =
-        std::string(temp, GetTempPathA(sizeof temp, temp)) + "qelorkid-trace-bench.txt";
+    const std::string folder = qelbench::own_folder();
+    const std::string trace = qelbench::temp_path("qelorkid-trace-bench.txt");
     SetEnvironmentVariableA("QEL_TRACE", trace.c_str());
     SetEnvironmentVariableA("QEL_TRACE_RECORDS", "262144");
 

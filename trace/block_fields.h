@@ -18,9 +18,9 @@ namespace qeltrace {
 // The words of `size` bytes from `offset` on.
 inline std::vector<uint32_t> words_at(const void *block, uint32_t offset, uint32_t size)
 {
-    std::vector<uint32_t> words;
-    for (uint32_t at = offset; at + 4 <= offset + size; at += 4)
-        words.push_back(qel_word_at(block, at));
+    std::vector<uint32_t> words(size / 4);
+    for (uint32_t i = 0; i < words.size(); ++i)
+        words[i] = qel_word_at(block, offset + 4 * i);
     return words;
 }
 

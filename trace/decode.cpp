@@ -59,11 +59,9 @@ void add_name(const QelCall &call, const void *block, std::vector<Item> &args)
 
 // Every argument in the order of the signature, each followed by the words
 // read through it ("pair[0]") or converted from what it points to
-// ("time.seconds" from "record").
-std::vector<Item> call_args(const QelCall &call, const void *block)
+// ("time.seconds" from "record"): added to `args`.
+void add_call_args(const QelCall &call, const void *block, std::vector<Item> &args)
 {
-    std::vector<Item> args;
-    args.reserve(call.field_count);
     for (uint32_t p = 0; p < call.param_count; ++p) {
         const char *param = call.params[p];
         if (strcmp(param, "name") == 0) {
@@ -82,13 +80,10 @@ std::vector<Item> call_args(const QelCall &call, const void *block)
                 args.push_back({field.name, input_value(field, block), false});
         }
     }
-    return args;
 }
 
-std::vector<Item> call_reply(const QelCall &call, const void *after, int32_t code)
+void add_call_reply(const QelCall &call, const void *after, int32_t code, std::vector<Item> &reply)
 {
-    std::vector<Item> reply;
-    reply.reserve(call.field_count);
     for (uint32_t i = 0; i < call.field_count; ++i) {
         const QelField &field = call.fields[i];
         if (field.role != QEL_ROLE_REPLY)
@@ -98,21 +93,30 @@ std::vector<Item> call_reply(const QelCall &call, const void *after, int32_t cod
                           : words_value(words_at(after, field.offset, field.size));
         reply.push_back({field.name, std::move(value), qel_field_copied(&field, code, after) != 0});
     }
-    return reply;
 }
 
-} // namespace
-
-Event kcall_event(const QelOrigin *origin, const void *before, const void *after, uint32_t size)
+// `event` made anew, its lists keeping their room.
+void clear_event(Event &event)
 {
-    Event event = {};
+    std::vector<Item> args = std::move(event.args);
+    std::vector<Item> reply = std::move(event.reply);
+    args.clear();
+    reply.clear();
+    event = Event{};
+    event.args = std::move(args);
+    event.reply = std::move(reply);
+}
+
+void make_kcall_event(Event &event, const QelOrigin *origin, const void *before, const void *after,
+                      uint32_t size)
+{
     event.event = "kcall";
     event.origin = origin;
     if (size < KCALL_HEADER_SIZE) { // not even its header: nothing of it is read
         event.name = "kcall";
         event.mark = "a block of " + std::to_string(size) + " bytes, short of its " +
                      std::to_string(KCALL_HEADER_SIZE) + "-byte header";
-        return event;
+        return;
     }
     event.has_call = true;
     event.call = static_cast<int32_t>(qel_word_at(before, 0));
@@ -138,16 +142,15 @@ Event kcall_event(const QelOrigin *origin, const void *before, const void *after
                      std::to_string(total);
     } else {
         event.name = call->name;
-        event.args = call_args(*call, before);
-        event.reply = call_reply(*call, after, code);
+        event.args.reserve(call->field_count);
+        event.reply.reserve(call->field_count);
+        add_call_args(*call, before, event.args);
+        add_call_reply(*call, after, code, event.reply);
         name_event(event);
-        return event;
+        return;
     }
     event.raw = words_at(before, 0, size);
-    return event;
 }
-
-namespace {
 
 Value entry_value(ValueKind kind, uint32_t word)
 {
@@ -181,9 +184,8 @@ Value text_value(const Record &start, uint32_t word)
     }
 }
 
-Event entry_event(const QelOrigin *origin, const Record &start, uint32_t value)
+void make_entry_event(Event &event, const QelOrigin *origin, const Record &start, uint32_t value)
 {
-    Event event = {};
     event.origin = origin;
     const Entry &entry = entry_at(start.entry);
     event.name = entry.name;
@@ -198,16 +200,22 @@ Event entry_event(const QelOrigin *origin, const Record &start, uint32_t value)
                               false});
     }
     event.result = entry_value(entry.result, value);
-    return event;
 }
 
 } // namespace
 
-Event call_event(const QelOrigin *origin, const Record &start, const Record *end)
+Event kcall_event(const QelOrigin *origin, const void *before, const void *after, uint32_t size)
 {
     Event event = {};
+    make_kcall_event(event, origin, before, after, size);
+    return event;
+}
+
+void call_event(Event &event, const QelOrigin *origin, const Record &start, const Record *end)
+{
+    clear_event(event);
     if (start.entry != kEntry_syscall_entry) {
-        event = entry_event(origin, start, end ? end->words[0] : 0);
+        make_entry_event(event, origin, start, end ? end->words[0] : 0);
     } else if (start.flags & QEL_BLOCK_UNREADABLE) {
         event.event = "kcall";
         event.origin = origin;
@@ -223,10 +231,9 @@ Event call_event(const QelOrigin *origin, const Record &start, const Record *end
         memcpy(after, start.words, sizeof after);
         if (end && !(end->flags & QEL_BLOCK_UNREADABLE))
             memcpy(after, end->words, 4 * std::min(start.count, end->count));
-        event = kcall_event(origin, start.words, after, 4 * start.count);
+        make_kcall_event(event, origin, start.words, after, 4 * start.count);
     }
     event.phase = end ? Event::Complete : Event::Started;
-    return event;
 }
 
 Event resumed_event(const QelOrigin *origin, const Record &end)

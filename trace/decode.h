@@ -16,8 +16,10 @@ namespace qeltrace {
 // left it, `size` bytes each.
 Event kcall_event(const QelOrigin *origin, const void *before, const void *after, uint32_t size);
 
-// A call from its start record and its end record (null: not ended).
-Event call_event(const QelOrigin *origin, const Record &start, const Record *end);
+// A call from its start record and its end record (null: not ended), made
+// in `event` anew (its lists keep their room: a reader that makes every
+// call in one event takes no memory for them).
+void call_event(Event &event, const QelOrigin *origin, const Record &start, const Record *end);
 
 // A call from its end record alone, its start shown before or lost.
 Event resumed_event(const QelOrigin *origin, const Record &end);

@@ -65,8 +65,11 @@ struct Event {
     std::string code_name; // the team's name for the result code, if any
 };
 
-// `time`: the text form shows the timestamp and the duration.
+// `time`: the text form shows the timestamp and the duration. The line is
+// appended to `line`, or returned.
+void add_text_line(std::string &line, const Event &event, bool time);
 std::string render_text(const Event &event, bool time = false);
+void add_json_line(std::string &line, const Event &event);
 std::string render_json(const Event &event);
 // A value alone, as the text form and as JSON show it.
 std::string text_value(const Value &value);
@@ -93,6 +96,9 @@ std::string json_opening(const std::string &process);
 std::string text_string(const std::string &text);
 // A string in JSON, quoted, each byte the character of its value.
 std::string json_string(const std::string &text);
+// A text as a message shows it, unquoted: each byte outside printable
+// ASCII, and each byte that `also` holds, as \xNN; the rest as it is.
+std::string message_text(const std::string &text, const char *also = "");
 
 } // namespace qeltrace
 

@@ -13,7 +13,7 @@ class JsonWriter : public Writer {
     {
         return json_opening(process);
     }
-    std::string event(const Event &event, double) override { return render_json(event); }
+    void event(const Event &event, double, std::string &out) override { add_json_line(out, event); }
 };
 
 } // namespace

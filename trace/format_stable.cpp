@@ -66,11 +66,7 @@ std::string line_of(const Event &event)
 
 class StableWriter : public Writer {
   public:
-    std::string event(const Event &event, double) override
-    {
-        add(event);
-        return "";
-    }
+    void event(const Event &event, double, std::string &) override { add(event); }
     // Lines of the trace's owner, whole; those that begin "[MODULE THREAD] "
     // belong to that module.
     std::string owner_lines(const std::string &lines, double) override;

@@ -8,7 +8,10 @@ namespace {
 class TextWriter : public Writer {
   public:
     explicit TextWriter(bool time) : time_(time) {}
-    std::string event(const Event &event, double) override { return render_text(event, time_); }
+    void event(const Event &event, double, std::string &out) override
+    {
+        add_text_line(out, event, time_);
+    }
 
   private:
     bool time_;

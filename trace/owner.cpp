@@ -101,6 +101,12 @@ uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_
     return put(json ? qeltrace::json_value(shown) : qeltrace::text_value(shown), out, size);
 }
 
+uint32_t qeltrace_message_text(const char *text, uint32_t length, const char *also, char *out,
+                               uint32_t size)
+{
+    return put(qeltrace::message_text(std::string(text, length), also ? also : ""), out, size);
+}
+
 uint32_t qeltrace_call_name(int32_t number, char *out, uint32_t size)
 {
     return put(qeltrace::call_name(number), out, size);
@@ -189,7 +195,7 @@ QelCallView *qeltrace_view_entry(const char *entry, const uint32_t *args, uint32
             read_text(start, args[i]);
     }
     QelCallView *view = new QelCallView;
-    view->event = qeltrace::call_event(nullptr, start, nullptr);
+    qeltrace::call_event(view->event, nullptr, start, nullptr);
     for (uint32_t i = 0; i < start.count; ++i) {
         view->params.push_back(traced.params[i].name);
         if (!read && traced.params[i].kind == qeltrace::ValueKind::String && args[i] != 0)

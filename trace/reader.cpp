@@ -34,11 +34,13 @@ double Reader::now() const
 
 QelOrigin Reader::origin_of(const Record &record) const
 {
-    QelOrigin origin = {};
+    QelOrigin origin; // the module's name up to its end: a call's line reads no more
     origin.thread = record.thread;
     const QelRecordHeader &h = ring_.header();
     const char *name = record.module < h.module_count ? h.modules[record.module].name : "?";
-    memcpy(origin.module, name, strnlen(name, sizeof origin.module - 1)); // ends in the zeros
+    const size_t length = strnlen(name, sizeof origin.module - 1);
+    memcpy(origin.module, name, length);
+    origin.module[length] = '\0';
     return origin;
 }
 
@@ -56,41 +58,43 @@ void Reader::timed(Event &event, const Held &start, const Record *end) const
 
 void Reader::add(const Record &record, std::string &out)
 {
+    Lane &lane = lanes_[record.lane];
     // Records missing from the lane's numbering, its counts of lost ones
     // aside (which the batch's order by time may put first): lost in
     // discard mode, overwritten by a flight recorder before they were read,
     // or damaged and left out.
     if (record.kind != QEL_RECORD_LOST) {
-        uint32_t &next = next_[record.lane];
-        const int32_t ahead = static_cast<int32_t>(record.number - next);
+        const int32_t ahead = static_cast<int32_t>(record.number - lane.next);
         if (ahead > 0)
-            ends_lost(record.lane, out);
+            ends_lost(lane, out);
         if (ahead >= 0)
-            next = record.number + 1;
+            lane.next = record.number + 1;
     }
     if (record.kind == QEL_RECORD_START) {
-        held_[key(record.lane, record.number)] = Held{record, seq_++};
+        lane.held.push_back(Held{record, seq_++});
         return;
     }
     if (record.kind == QEL_RECORD_LOST) {
-        uint32_t &inOrder = lostInOrder_[record.lane];
-        inOrder = std::max(inOrder, record.words[0]);
+        lane.lostInOrder = std::max(lane.lostInOrder, record.words[0]);
         lost(record.lane, record.thread, record.module, record.words[0], out);
         return;
     }
     const QelOrigin origin = origin_of(record);
-    auto held = held_.find(key(record.lane, record.start));
+    // Its start, most often the lane's last (calls on a thread nest).
+    const auto held = std::find_if(lane.held.rbegin(), lane.held.rend(), [&](const Held &start) {
+        return start.record.number == record.start;
+    });
     auto shown = shown_.find(key(record.lane, record.start));
-    Event event;
-    if (held != held_.end()) {
-        event = call_event(&origin, held->second.record, &record);
-        timed(event, held->second, &record);
-        held_.erase(held);
+    Event &event = call_;
+    if (held != lane.held.rend()) {
+        call_event(event, &origin, held->record, &record);
+        timed(event, *held, &record);
+        lane.held.erase(std::next(held).base());
     } else if (shown != shown_.end()) {
         // Its start was written as started: its end decoded with it, so
         // that it is named and shows its reply, without the arguments
         // written already.
-        event = call_event(&origin, shown->second.record, &record);
+        call_event(event, &origin, shown->second.record, &record);
         event.phase = Event::Resumed;
         event.args.clear();
         timed(event, shown->second, &record);
@@ -106,12 +110,12 @@ void Reader::write(const Event &event, std::string &out)
 {
     summary_.add(event);
     if (filter_.shows(event))
-        out += line(event);
+        add_line(event, out);
 }
 
 void Reader::lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out)
 {
-    uint32_t &shown = lostShown_[lane];
+    uint32_t &shown = lanes_[lane].lostShown;
     if (static_cast<int32_t>(total - shown) <= 0)
         return;
     Record record;
@@ -123,7 +127,7 @@ void Reader::lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t tota
     event.name = "records";
     event.origin = &origin;
     event.lost = total - shown;
-    out += line(event);
+    add_line(event, out);
     shown = total;
 }
 
@@ -131,36 +135,42 @@ void Reader::write_held(std::string &out, bool all, uint64_t read_through)
 {
     const QelRecordHeader &h = ring_.header();
     const uint64_t second = static_cast<uint64_t>(h.ticks_per_us * 1e6);
-    for (auto held = held_.begin(); held != held_.end();) {
-        const Record &start = held->second.record;
-        if (!all && (read_through < start.ticks || read_through - start.ticks < second)) {
-            ++held;
-            continue;
+    for (auto &each : lanes_) {
+        Lane &lane = each.second;
+        size_t kept = 0;
+        for (Held &held : lane.held) {
+            const Record &start = held.record;
+            if (!all && (read_through < start.ticks || read_through - start.ticks < second)) {
+                if (&held != &lane.held[kept])
+                    lane.held[kept] = std::move(held);
+                ++kept;
+                continue;
+            }
+            // At the end, a lane said to have lost records after the last
+            // it kept lost them after this start: its end, or later calls.
+            if (all && lane.lostShown != lane.lostInOrder) {
+                write_start(held, Event::EndLost, out);
+            } else {
+                write_start(held, Event::Started, out);
+                shown_[key(each.first, start.number)] = std::move(held);
+            }
         }
-        // At the end, a lane said to have lost records after the last it
-        // kept lost them after this start: its end, or later calls.
-        const uint32_t lane = static_cast<uint32_t>(held->first >> 32);
-        if (all && lostShown_[lane] != lostInOrder_[lane]) {
-            write_start(held->second, Event::EndLost, out);
-        } else {
-            write_start(held->second, Event::Started, out);
-            shown_[held->first] = std::move(held->second);
-        }
-        held = held_.erase(held);
+        lane.held.erase(lane.held.begin() + static_cast<ptrdiff_t>(kept), lane.held.end());
     }
 }
 
-void Reader::ends_lost(uint32_t lane, std::string &out)
+void Reader::ends_lost(Lane &lane, std::string &out)
 {
-    for (auto held = held_.lower_bound(key(lane, 0));
-         held != held_.end() && held->first >> 32 == lane; held = held_.erase(held))
-        write_start(held->second, Event::EndLost, out);
+    for (const Held &held : lane.held)
+        write_start(held, Event::EndLost, out);
+    lane.held.clear();
 }
 
 void Reader::write_start(const Held &start, Event::Phase phase, std::string &out)
 {
     const QelOrigin origin = origin_of(start.record);
-    Event event = call_event(&origin, start.record, nullptr);
+    Event &event = call_;
+    call_event(event, &origin, start.record, nullptr);
     timed(event, start, nullptr);
     event.phase = phase;
     write(event, out);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "trace/event.h"
 #include "trace/filter.h"
@@ -39,8 +40,14 @@ class Reader {
     void lost(uint32_t lane, uint32_t thread, uint32_t module, uint32_t total, std::string &out);
     // An event of the owner's, and lines of the owner's own, whole, as the
     // format at the time writes them (at this moment, for those without a
-    // time of their own).
-    std::string line(const Event &event) { return writer_->event(event, now()); }
+    // time of their own): appended to `out`, or returned.
+    void add_line(const Event &event, std::string &out) { writer_->event(event, now(), out); }
+    std::string line(const Event &event)
+    {
+        std::string out;
+        add_line(event, out);
+        return out;
+    }
     std::string owner_lines(const std::string &lines) { return writer_->owner_lines(lines, now()); }
     // What the format writes before the events, and after them.
     std::string opening(uint32_t pid, const std::string &process)
@@ -60,12 +67,19 @@ class Reader {
         Record record;
         uint32_t seq;
     };
+    // What the records read so far say of a lane.
+    struct Lane {
+        uint32_t next = 0;        // the number its next record has
+        uint32_t lostShown = 0;   // its records said lost
+        uint32_t lostInOrder = 0; // as far as its records read say
+        std::vector<Held> held;   // its starts not yet ended, in their order
+    };
     QelOrigin origin_of(const Record &record) const;
-    // Lane `lane` lost records after the starts it holds, its thread gone
-    // on to a later one: their ends were among them, as far as the reader
-    // can tell (a call others run inside on its thread reads so too).
-    // Written so, where the records were lost.
-    void ends_lost(uint32_t lane, std::string &out);
+    // The lane's starts, its thread gone on to a later record after lost
+    // ones: their ends were among them, as far as the reader can tell (a
+    // call others run inside on its thread reads so too). Written so, where
+    // the records were lost.
+    void ends_lost(Lane &lane, std::string &out);
     void write_start(const Held &start, Event::Phase phase, std::string &out);
     void timed(Event &event, const Held &start, const Record *end) const;
     void write(const Event &event, std::string &out);
@@ -73,13 +87,10 @@ class Reader {
 
     Ring &ring_;
     std::unique_ptr<Writer> writer_;
-    // By lane and number: starts not yet ended, and written as started.
-    std::map<uint64_t, Held> held_;
-    std::map<uint64_t, Held> shown_;
-    uint32_t seq_ = 0;                         // starts taken in
-    std::map<uint32_t, uint32_t> lostShown_;   // by lane: its records said lost
-    std::map<uint32_t, uint32_t> lostInOrder_; // as far as its records read say
-    std::map<uint32_t, uint32_t> next_;        // by lane: the number its next record has
+    std::map<uint32_t, Lane> lanes_;
+    std::map<uint64_t, Held> shown_; // by lane and number: starts written as started
+    uint32_t seq_ = 0;               // starts taken in
+    Event call_;                     // each call made in it, its lists' room kept
     Filter filter_;
     Summary summary_;
 };

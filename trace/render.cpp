@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
+
 #include "trace/trace.h"
 #include "trace/event.h"
 
@@ -44,110 +46,170 @@ Value marked(Value value, Value::Mark mark)
 
 namespace {
 
-std::string format(const char *pattern, uint32_t word)
+// Appended in place: a line is made of appends, not of temporaries.
+void add_format(std::string &out, const char *pattern, uint32_t word)
 {
     char text[24];
-    snprintf(text, sizeof text, pattern, word);
-    return text;
+    out.append(text, static_cast<size_t>(snprintf(text, sizeof text, pattern, word)));
+}
+
+void add_hex(std::string &out, uint32_t word)
+{
+    add_format(out, "0x%08x", word);
 }
 
 std::string hex(uint32_t word)
 {
-    return format("0x%08x", word);
+    std::string out;
+    add_hex(out, word);
+    return out;
+}
+
+template <class Number> void add_number(std::string &out, Number number)
+{
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+void add_decimal(std::string &out, uint32_t word)
+{
+    add_number(out, word);
 }
 
 // A word of unknown meaning in decimal: small negative values with their
 // sign, every other value unsigned.
-std::string text_word(uint32_t word)
+void add_text_word(std::string &out, uint32_t word)
 {
     const int32_t value = static_cast<int32_t>(word);
     if (value < 0 && value > -65536)
-        return std::to_string(value);
-    return std::to_string(word);
+        add_number(out, value);
+    else
+        add_number(out, word);
 }
 
-// Bytes outside printable ASCII as `escape` of their value, so that no
-// byte of a user's reaches a terminal as a control; in a quoted string
-// `"` and `\` behind a backslash as well.
-std::string escaped(const std::string &text, const char *escape, bool quoted)
+// Bytes outside printable ASCII, and those in `also`, as `escape` of their
+// value, so that no byte of a user's reaches a terminal as a control; in a
+// quoted string `"` and `\` behind a backslash as well.
+void add_escaped(std::string &out, const std::string &text, const char *escape, bool quoted,
+                 const char *also = "")
 {
-    std::string out;
     for (unsigned char c : text) {
         if (quoted && (c == '"' || c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            out += format(escape, c);
+        } else if (c < 0x20 || c >= 0x7f || (*also != '\0' && strchr(also, c) != nullptr)) {
+            add_format(out, escape, c);
         } else {
             out += static_cast<char>(c);
         }
     }
+}
+
+std::string escaped(const std::string &text, const char *escape, bool quoted, const char *also = "")
+{
+    std::string out;
+    add_escaped(out, text, escape, quoted, also);
     return out;
+}
+
+void add_quoted(std::string &out, const std::string &text, const char *escape)
+{
+    out += '"';
+    add_escaped(out, text, escape, true);
+    out += '"';
 }
 
 std::string quoted(const std::string &text, const char *escape)
 {
-    return "\"" + escaped(text, escape, true) + "\"";
+    std::string out;
+    add_quoted(out, text, escape);
+    return out;
 }
 
-std::string decimal(uint32_t word)
+// JSON text is UTF-8: each byte stands for the character of its value.
+void add_json_string(std::string &out, const std::string &text)
 {
-    return std::to_string(word);
+    add_quoted(out, text, "\\u%04x");
 }
 
-std::string joined(const std::vector<uint32_t> &words, const char *open, const char *separator,
-                   const char *close, std::string (*each)(uint32_t))
+void add_joined(std::string &out, const std::vector<uint32_t> &words, const char *open,
+                const char *separator, const char *close, void (*each)(std::string &, uint32_t))
 {
-    std::string out = open;
-    for (size_t i = 0; i < words.size(); ++i)
-        out += (i ? separator : "") + each(words[i]);
-    return out + close;
+    out += open;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            out += separator;
+        each(out, words[i]);
+    }
+    out += close;
+}
+
+void add_text_value(std::string &out, const Value &value)
+{
+    switch (value.type) {
+    case Value::Signed:
+        add_number(out, static_cast<int32_t>(value.word));
+        break;
+    case Value::Unsigned:
+        add_text_word(out, value.word);
+        break;
+    case Value::Bits:
+        add_format(out, "0x%x", value.word);
+        break;
+    case Value::Pointer:
+        add_hex(out, value.word);
+        if (value.mark == Value::Unreadable)
+            out += " (unreadable)";
+        break;
+    case Value::String:
+        out += text_string(value.text);
+        if (value.mark == Value::Cut)
+            out += "...";
+        break;
+    case Value::Null:
+        out += "null";
+        break;
+    case Value::Words:
+        add_joined(out, value.list, "{", ", ", "}", add_text_word);
+        break;
+    }
 }
 
 } // namespace
 
 std::string text_value(const Value &value)
 {
-    switch (value.type) {
-    case Value::Signed:
-        return std::to_string(static_cast<int32_t>(value.word));
-    case Value::Unsigned:
-        return text_word(value.word);
-    case Value::Bits:
-        return format("0x%x", value.word);
-    case Value::Pointer:
-        return hex(value.word) + (value.mark == Value::Unreadable ? " (unreadable)" : "");
-    case Value::String:
-        return text_string(value.text) + (value.mark == Value::Cut ? "..." : "");
-    case Value::Null:
-        return "null";
-    case Value::Words:
-        return joined(value.list, "{", ", ", "}", text_word);
-    }
-    return "";
-}
-
-std::string json_value(const Value &value)
-{
-    switch (value.type) {
-    case Value::Signed:
-        return std::to_string(static_cast<int32_t>(value.word));
-    case Value::Unsigned:
-    case Value::Bits:
-        return std::to_string(value.word);
-    case Value::Pointer:
-        return json_string(hex(value.word));
-    case Value::String:
-        return json_string(value.text);
-    case Value::Null:
-        return "null";
-    case Value::Words:
-        return joined(value.list, "[", ",", "]", decimal);
-    }
-    return "null";
+    std::string out;
+    add_text_value(out, value);
+    return out;
 }
 
 namespace {
+
+void add_json_value(std::string &out, const Value &value)
+{
+    switch (value.type) {
+    case Value::Signed:
+        add_number(out, static_cast<int32_t>(value.word));
+        break;
+    case Value::Unsigned:
+    case Value::Bits:
+        add_number(out, value.word);
+        break;
+    case Value::Pointer:
+        add_json_string(out, hex(value.word));
+        break;
+    case Value::String:
+        add_json_string(out, value.text);
+        break;
+    case Value::Null:
+        out += "null";
+        break;
+    case Value::Words:
+        add_joined(out, value.list, "[", ",", "]", add_decimal);
+        break;
+    }
+}
 
 // The keys of the items whose value has `mark`: "cut" or "unreadable".
 std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
@@ -161,12 +223,24 @@ std::string json_marked(const std::vector<Item> &items, Value::Mark mark)
                               "\":[" + keys + "]";
 }
 
+void add_json_object(std::string &out, const std::vector<Item> &items)
+{
+    out += '{';
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out += ',';
+        add_json_string(out, items[i].key);
+        out += ':';
+        add_json_value(out, items[i].value);
+    }
+    out += '}';
+}
+
 std::string json_object(const std::vector<Item> &items)
 {
-    std::string out = "{";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + json_string(items[i].key) + ":" + json_value(items[i].value);
-    return out + "}";
+    std::string out;
+    add_json_object(out, items);
+    return out;
 }
 
 // Appended in place: a line is made of a few appends, not of temporaries.
@@ -179,7 +253,7 @@ void add_text_items(std::string &out, const std::vector<Item> &items, bool marks
             out += ", ";
         out += items[i].key;
         out += '=';
-        out += text_value(items[i].value);
+        add_text_value(out, items[i].value);
         if (marks && !items[i].copied)
             out += " (not copied)";
         if (notes && i < notes->size() && !(*notes)[i].empty()) {
@@ -206,15 +280,25 @@ void add_origin_text(std::string &out, const QelOrigin *origin)
     out += '[';
     out += origin->module;
     out += ' ';
-    out += std::to_string(origin->thread);
+    add_number(out, origin->thread);
     out += "] ";
+}
+
+void add_origin_json(std::string &out, const QelOrigin *origin)
+{
+    if (!origin)
+        return;
+    out += ",\"thread\":";
+    add_number(out, origin->thread);
+    out += ",\"module\":";
+    add_json_string(out, origin->module);
 }
 
 std::string origin_json(const QelOrigin *origin)
 {
-    return origin ? ",\"thread\":" + std::to_string(origin->thread) +
-                        ",\"module\":" + json_string(origin->module)
-                  : "";
+    std::string out;
+    add_origin_json(out, origin);
+    return out;
 }
 
 // A call's name and arguments, or, shown raw, its name, mark and words.
@@ -232,7 +316,7 @@ void add_call_text(std::string &out, const Event &event, const std::vector<std::
     out += ']';
     for (uint32_t word : event.raw) {
         out += ' ';
-        out += text_word(word);
+        add_text_word(out, word);
     }
 }
 
@@ -248,11 +332,10 @@ std::string seconds(double us)
     return text;
 }
 
-std::string microseconds(double us)
+void add_microseconds(std::string &out, double us)
 {
     char text[32];
-    snprintf(text, sizeof text, "%.3f", us);
-    return text;
+    out.append(text, static_cast<size_t>(snprintf(text, sizeof text, "%.3f", us)));
 }
 
 // A call seen ended: neither shown started nor with its end lost.
@@ -280,10 +363,23 @@ std::string text_string(const std::string &text)
     return quoted(text, "\\x%02x");
 }
 
-// JSON text is UTF-8: each byte stands for the character of its value.
+std::string message_text(const std::string &text, const char *also)
+{
+    return escaped(text, "\\x%02x", false, also);
+}
+
 std::string json_string(const std::string &text)
 {
-    return quoted(text, "\\u%04x");
+    std::string out;
+    add_json_string(out, text);
+    return out;
+}
+
+std::string json_value(const Value &value)
+{
+    std::string out;
+    add_json_value(out, value);
+    return out;
 }
 
 std::string call_text(const Event &event, const std::vector<std::string> &notes)
@@ -312,12 +408,12 @@ std::string render_owner(const QelOrigin *origin, const std::string &event, cons
     return line + "}\n";
 }
 
-std::string render_text(const Event &event, bool time)
+void add_text_line(std::string &line, const Event &event, bool time)
 {
-    std::string line;
-    line.reserve(160); // the usual line, in one allocation
-    if (time && event.timed)
-        line = seconds(event.ts) + " ";
+    if (time && event.timed) {
+        line += seconds(event.ts);
+        line += ' ';
+    }
     add_origin_text(line, event.origin);
     if (is(event, "unused")) {
         // As the script line that gave it.
@@ -326,13 +422,14 @@ std::string render_text(const Event &event, bool time)
         for (const Item &item : event.args) {
             if (!words && (item.key == "offset" || item.key == "words"))
                 continue;
-            const std::string value = item.value.type == Value::Words
-                                          ? joined(item.value.list, "", " ", "", text_word)
-                                          : text_value(item.value);
-            line += " " + std::string(item.key == "offset" ? "@" : "") + value;
+            line += item.key == "offset" ? " @" : " ";
+            if (item.value.type == Value::Words)
+                add_joined(line, item.value.list, "", " ", "", add_text_word);
+            else
+                add_text_value(line, item.value);
         }
     } else if (is(event, "message")) {
-        line += event.name + ": " + escaped(event.args.front().value.text, "\\x%02x", false);
+        line += event.name + ": " + message_text(event.args.front().value.text);
     } else if (is(event, "end")) {
         line += "end: " + event.name;
         if (!event.args.empty())
@@ -356,7 +453,7 @@ std::string render_text(const Event &event, bool time)
             add_call_text(line, event, nullptr);
         }
         line += " = ";
-        line += text_value(event.result);
+        add_text_value(line, event.result);
         if (!event.code_name.empty()) {
             line += " (";
             line += event.code_name;
@@ -373,36 +470,61 @@ std::string render_text(const Event &event, bool time)
         line += '>';
     }
     line += '\n';
+}
+
+std::string render_text(const Event &event, bool time)
+{
+    std::string line;
+    add_text_line(line, event, time);
     return line;
 }
 
-std::string render_json(const Event &event)
+void add_json_line(std::string &line, const Event &event)
 {
-    std::string line = "{\"event\":" + json_string(event.event) + origin_json(event.origin);
-    if (event.has_call)
-        line += ",\"call\":" + std::to_string(event.call);
-    line += ",\"name\":" + json_string(event.name);
-    line += ",\"args\":" + json_object(event.args);
+    line += "{\"event\":";
+    add_json_string(line, event.event);
+    add_origin_json(line, event.origin);
+    if (event.has_call) {
+        line += ",\"call\":";
+        add_number(line, event.call);
+    }
+    line += ",\"name\":";
+    add_json_string(line, event.name);
+    line += ",\"args\":";
+    add_json_object(line, event.args);
     const bool seen_end = ended(event);
-    if (event.has_result && seen_end)
-        line += ",\"result\":" + json_value(event.result);
-    if (event.has_result && seen_end && !event.code_name.empty())
-        line += ",\"code\":" + json_string(event.code_name);
+    if (event.has_result && seen_end) {
+        line += ",\"result\":";
+        add_json_value(line, event.result);
+    }
+    if (event.has_result && seen_end && !event.code_name.empty()) {
+        line += ",\"code\":";
+        add_json_string(line, event.code_name);
+    }
     if (event.has_reply && seen_end) {
-        line += ",\"reply\":" + json_object(event.reply);
-        std::string copied = "[";
+        line += ",\"reply\":";
+        add_json_object(line, event.reply);
+        line += ",\"copied\":[";
+        const char *separator = "";
         for (const Item &item : event.reply)
-            if (item.copied)
-                copied += (copied.size() > 1 ? "," : "") + json_string(item.key);
-        line += ",\"copied\":" + copied + "]";
+            if (item.copied) {
+                line += separator;
+                add_json_string(line, item.key);
+                separator = ",";
+            }
+        line += ']';
     }
     if (!event.mark.empty()) {
-        line += ",\"mark\":" + json_string(event.mark);
-        line += ",\"raw\":" + json_value(words_value(event.raw));
+        line += ",\"mark\":";
+        add_json_string(line, event.mark);
+        line += ",\"raw\":";
+        add_joined(line, event.raw, "[", ",", "]", add_decimal);
     }
     line += json_marked(event.args, Value::Cut) + json_marked(event.args, Value::Unreadable);
-    if (is(event, "lost"))
-        line += ",\"count\":" + std::to_string(event.lost);
+    if (is(event, "lost")) {
+        line += ",\"count\":";
+        add_number(line, event.lost);
+    }
     if (!seen_end)
         line += ",\"unfinished\":true";
     if (event.phase == Event::EndLost)
@@ -410,11 +532,23 @@ std::string render_json(const Event &event)
     if (event.phase == Event::Resumed)
         line += ",\"resumed\":true";
     if (event.timed) {
-        line += ",\"seq\":" + std::to_string(event.seq) + ",\"ts\":" + microseconds(event.ts);
-        if (has_duration(event))
-            line += ",\"dur\":" + microseconds(event.dur);
+        line += ",\"seq\":";
+        add_number(line, event.seq);
+        line += ",\"ts\":";
+        add_microseconds(line, event.ts);
+        if (has_duration(event)) {
+            line += ",\"dur\":";
+            add_microseconds(line, event.dur);
+        }
     }
-    return line + "}\n";
+    line += "}\n";
+}
+
+std::string render_json(const Event &event)
+{
+    std::string line;
+    add_json_line(line, event);
+    return line;
 }
 
 std::string json_opening(const std::string &process)

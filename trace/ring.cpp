@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 
+#include "trace/modules.h"
 #include "trace/system_error.h"
 
 namespace qeltrace {
@@ -342,9 +343,13 @@ uint32_t Ring::module_of(uint32_t address)
     return add_module(address);
 }
 
-// First sight of a module: looked up once, under a lock of its own.
+// First sight of a module in this ring: its row of the process's table
+// (modules.h) copied, under a lock of its own.
 uint32_t Ring::add_module(uint32_t address)
 {
+    QelModuleRow found;
+    const int32_t known = module_row(address);
+    const bool any = known >= 0 || find_module(address, found);
     QelRecordHeader &h = *header_;
     while (InterlockedExchange(&moduleLock_, 1) != 0)
         Sleep(0);
@@ -353,28 +358,8 @@ uint32_t Ring::add_module(uint32_t address)
     for (uint32_t i = 0; i < count && row == QEL_RECORD_MODULES; ++i)
         if (address - h.modules[i].base < h.modules[i].end - h.modules[i].base)
             row = i;
-    HMODULE module = nullptr;
-    if (row == QEL_RECORD_MODULES && count < QEL_RECORD_MODULES &&
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(address)), &module)) {
-        const char *base = reinterpret_cast<const char *>(module);
-        const IMAGE_NT_HEADERS *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(
-            base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
-        QelModuleRow &added = h.modules[count];
-        added.base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base));
-        added.end = added.base + nt->OptionalHeader.SizeOfImage;
-        std::vector<char> path(4 * MAX_PATH); // a module's path may be longer than MAX_PATH
-        const DWORD length =
-            GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
-        const char *name = "?";
-        if (length > 0 && length < path.size()) {
-            name = path.data();
-            for (const char *c = path.data(); *c; ++c)
-                if (*c == '\\' || *c == '/')
-                    name = c + 1;
-        }
-        snprintf(added.name, sizeof added.name, "%s", name);
+    if (row == QEL_RECORD_MODULES && count < QEL_RECORD_MODULES && any) {
+        h.modules[count] = known >= 0 ? module_at(known) : found;
         row = count;
         __atomic_store_n(&h.module_count, count + 1, __ATOMIC_RELEASE);
     }

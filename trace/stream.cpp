@@ -55,7 +55,7 @@ void RecordStream::block(const QelStreamBlock &block, const char *bytes, uint64_
         }
         const uint32_t *words = reinterpret_cast<const uint32_t *>(bytes + at + sizeof header);
         at += header.size;
-        const auto next = next_.emplace(block.lane, header.number).first;
+        const auto next = next_.try_emplace(block.lane, header.number).first;
         if (static_cast<int32_t>(header.number - next->second) < 0)
             continue; // seen before
         next->second = header.number + 1;
@@ -131,15 +131,20 @@ bool StreamFile::read_piece(uint64_t end, std::vector<Record> &batch, std::strin
     return true;
 }
 
-// The pieces between the reading thread and the one that shows them.
+// The pieces between the reading thread and the one that shows them: each
+// piece's records, and their order by time, both made on the reading thread.
 struct StreamFile::Ahead {
+    struct Piece {
+        std::vector<Record> records;
+        std::vector<const Record *> order;
+    };
     StreamFile *stream;
     uint64_t end;
     std::string why;
     bool readable = true;
     bool done = false;
-    std::deque<std::vector<Record>> ready;
-    std::vector<std::vector<Record>> spare; // shown, kept for their room
+    std::deque<Piece> ready;
+    std::vector<Piece> spare; // shown, kept for their room
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
 };
@@ -152,21 +157,23 @@ DWORD WINAPI StreamFile::read_pieces(void *parameter)
     while (stream.at_ < ahead.end && !stream.records_.lost_track()) {
         while (ahead.ready.size() >= 2)
             SleepConditionVariableSRW(&ahead.changed, &ahead.lock, INFINITE, 0);
-        std::vector<Record> batch;
+        Ahead::Piece piece;
         if (!ahead.spare.empty()) {
-            batch = std::move(ahead.spare.back());
+            piece = std::move(ahead.spare.back());
             ahead.spare.pop_back();
         }
         ReleaseSRWLockExclusive(&ahead.lock);
-        batch.clear();
+        piece.records.clear();
         const uint64_t before = stream.at_;
-        const bool read = stream.read_piece(ahead.end, batch, ahead.why);
+        const bool read = stream.read_piece(ahead.end, piece.records, ahead.why);
+        if (read)
+            piece.order = by_time(piece.records);
         AcquireSRWLockExclusive(&ahead.lock);
         if (!read) {
             ahead.readable = false;
             break;
         }
-        ahead.ready.push_back(std::move(batch));
+        ahead.ready.push_back(std::move(piece));
         WakeAllConditionVariable(&ahead.changed);
         if (stream.at_ == before)
             break; // a block cut short: the rest comes later, or never
@@ -193,13 +200,13 @@ bool StreamFile::read_ahead(uint64_t end,
             SleepConditionVariableSRW(&ahead.changed, &ahead.lock, INFINITE, 0);
         if (ahead.ready.empty())
             break;
-        std::vector<Record> batch = std::move(ahead.ready.front());
+        Ahead::Piece piece = std::move(ahead.ready.front());
         ahead.ready.pop_front();
         WakeAllConditionVariable(&ahead.changed);
         ReleaseSRWLockExclusive(&ahead.lock);
-        each(by_time(batch));
+        each(piece.order);
         AcquireSRWLockExclusive(&ahead.lock);
-        ahead.spare.push_back(std::move(batch));
+        ahead.spare.push_back(std::move(piece));
     }
     ReleaseSRWLockExclusive(&ahead.lock);
     WaitForSingleObject(reading, INFINITE);

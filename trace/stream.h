@@ -90,9 +90,9 @@ class StreamFile {
     // records, in the order they were made (by_time), handed to `each`. False when
     // the file cannot be read; damage is said in `why`.
     template <class Each> bool read_to(uint64_t end, Each each, std::string &why);
-    // The same, each piece read and taken apart by a thread of its own
-    // while the one before is handed on (at most two pieces wait): for a
-    // whole file, read as fast as it is shown.
+    // The same, each piece read, taken apart and put in order by a thread
+    // of its own while the one before is handed on (at most two pieces
+    // wait): for a whole file, read as fast as it is shown.
     bool read_ahead(uint64_t end,
                     const std::function<void(const std::vector<const Record *> &)> &each,
                     std::string &why);

@@ -41,9 +41,10 @@ std::string Timeline::opening(uint32_t pid, const std::string &process)
     return head(pid, process);
 }
 
-std::string Timeline::event(const Event &event, double now)
+void Timeline::event(const Event &event, double now, std::string &out)
 {
-    return closed_ ? "" : drawn(event, now);
+    if (!closed_)
+        out += drawn(event, now);
 }
 
 std::string Timeline::owner_lines(const std::string &lines, double now)

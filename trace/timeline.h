@@ -40,7 +40,7 @@ OwnerEvent owner_event(const std::string &line);
 class Timeline : public Writer {
   public:
     std::string opening(uint32_t pid, const std::string &process) final;
-    std::string event(const Event &event, double now) final;
+    void event(const Event &event, double now, std::string &out) final;
     std::string owner_lines(const std::string &lines, double now) final;
     std::string closing() final;
 

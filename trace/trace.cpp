@@ -15,6 +15,7 @@
 #include "trace/clock.h"
 #include "trace/decode.h"
 #include "trace/entries.h"
+#include "trace/modules.h"
 #include "trace/reader.h"
 #include "trace/ring.h"
 #include "trace/stream.h"
@@ -452,24 +453,15 @@ uint32_t copy_text(QelRecord *record, uint32_t limit, uint32_t pointer)
 
 extern "C" {
 
-void qeltrace_origin_of(const void *caller, QelOrigin *origin)
+int32_t qeltrace_origin_of(const void *caller, QelOrigin *origin)
 {
     origin->thread = GetCurrentThreadId();
-    strcpy(origin->module, "?");
-    HMODULE module = nullptr;
-    char path[4 * MAX_PATH]; // a module's path may be longer than MAX_PATH
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(caller), &module))
-        return;
-    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-        return;
-    const char *base = path;
-    for (const char *c = path; *c; ++c)
-        if (*c == '\\' || *c == '/')
-            base = c + 1;
-    snprintf(origin->module, sizeof origin->module, "%s", base);
+    const int32_t row = module_row(word_of(caller));
+    QelModuleRow found;
+    if (row < 0)
+        find_module(word_of(caller), found); // the table full, or in no module
+    strcpy(origin->module, row >= 0 ? module_at(row).name : found.name);
+    return row;
 }
 
 QelTrace *qeltrace_start(FILE *out, const QelTraceSettings *settings)

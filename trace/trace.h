@@ -80,8 +80,12 @@ typedef struct QelOrigin {
 } QelOrigin;
 
 /* The origin of a call whose return address is `caller`, on the calling
- * thread. */
-void qeltrace_origin_of(const void *caller, QelOrigin *origin);
+ * thread. Each module is looked up at its first call and kept: no lock and
+ * no system call after. Returns the module's row among those the process
+ * has seen calls from (below QEL_ORIGIN_ROWS, the same for each of its
+ * calls), or -1 for an address in no module or past the rows kept. */
+#define QEL_ORIGIN_ROWS 256u
+int32_t qeltrace_origin_of(const void *caller, QelOrigin *origin);
 
 /* A trace writing to `out` (not closed by the trace). Null, with a message
  * on standard error, when its ring cannot be made. */
@@ -282,6 +286,12 @@ enum QelValueMark { QEL_VALUE_WHOLE = 0, QEL_VALUE_CUT = 1, QEL_VALUE_UNREADABLE
 
 /* The value as text (`json` zero) or as JSON. */
 uint32_t qeltrace_show_value(const QelValue *value, int json, char *out, uint32_t size);
+
+/* `length` bytes of `text` as a message shows them, unquoted: each byte
+ * outside printable ASCII, and each byte that `also` holds (none when
+ * null), as \xNN; the rest as they are. */
+uint32_t qeltrace_message_text(const char *text, uint32_t length, const char *also, char *out,
+                               uint32_t size);
 
 /* The name the trace gives kernel call `number`: the team's, else
  * kcall_NUMBER. */

@@ -21,9 +21,9 @@ class Writer {
     virtual ~Writer() = default;
     // What comes before the events; `pid` and `process` name the process.
     virtual std::string opening(uint32_t pid, const std::string &process);
-    // An event; one without a time of its own is at `now` (microseconds
-    // since the trace's start).
-    virtual std::string event(const Event &event, double now) = 0;
+    // An event, appended to `out`; one without a time of its own is at
+    // `now` (microseconds since the trace's start).
+    virtual void event(const Event &event, double now, std::string &out) = 0;
     // Lines of the trace's owner, whole, at `now`: JSON lines in a format
     // whose row says so, else text. As they stand, unless the format says.
     virtual std::string owner_lines(const std::string &lines, double now);

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "standin/host/call_view.h"
 #include "standin/host/failures.h"
+#include "standin/host/in_progress.h"
 #include "standin/host/inject.h"
 #include "standin/host/runner.h"
 #include "standin/host/services.h"
@@ -20,12 +22,16 @@ namespace qelhost {
 
 namespace {
 
-// Where a part of the script stands in a run.
+// Where a part of the script stands in a run. What the script names is
+// read-only once the checks start; what changes as calls come is under
+// g_lock: a call that touches none of it (no expectation names it, no
+// answer is queued for it) takes no lock.
 struct PartRun {
-    size_t next = 0;                               // the expectation to meet next
-    int met = 0;                                   // times it has been met
-    std::set<std::string> named;                   // the calls its expectations name
-    std::map<int32_t, std::deque<size_t>> answers; // not yet taken, by call
+    size_t next = 0;                                 // the expectation to meet next
+    int met = 0;                                     // times it has been met
+    std::set<int32_t> namedCalls;                    // the kernel calls its expectations name
+    std::set<std::string, std::less<>> namedEntries; // and the other entries
+    std::map<int32_t, std::deque<size_t>> answers;   // not yet taken, by call
 };
 
 // Never torn down: a thread a task left running may still call while the
@@ -39,12 +45,27 @@ bool g_failed = false;
 // Once the checks are finished the script is no longer consulted: the
 // calls of threads the tasks left running are held for good, and the
 // host's own thread's (a DllMain told of the process's end) go unanswered.
-bool g_over = false;
+std::atomic<bool> g_over{false};
 DWORD g_hostThread = 0;
 
-thread_local StandinCall t_inProgress = {};
-// Each thread's t_inProgress, for a report made on another thread.
-std::map<DWORD, const StandinCall *> &g_inProgress = *new std::map<DWORD, const StandinCall *>;
+[[noreturn]] void held_for_good()
+{
+    for (;;)
+        Sleep(INFINITE); // ended with the process
+}
+
+// The state that changes, locked. A task's thread that comes for it once
+// the checks are finished is held (the host's own, which finished them,
+// is stopped before).
+std::unique_lock<std::mutex> lock_checks()
+{
+    std::unique_lock<std::mutex> hold(g_lock);
+    if (g_over) {
+        hold.unlock();
+        held_for_good();
+    }
+    return hold;
+}
 
 bool is_interrupt(const char *entry)
 {
@@ -59,6 +80,29 @@ size_t part_of(const char *module)
 {
     const auto found = g_parts.find(module_key(module));
     return found == g_parts.end() ? 0 : found->second;
+}
+
+// Each module's part, by the row qeltrace_origin_of gives it, found at its
+// first call: 0 while not known, else the part + 1.
+std::atomic<uint32_t> g_partOfRow[QEL_ORIGIN_ROWS];
+
+size_t part_of(const QelOrigin &origin, int32_t row)
+{
+    if (row < 0 || row >= static_cast<int32_t>(QEL_ORIGIN_ROWS))
+        return part_of(origin.module);
+    uint32_t known = g_partOfRow[row].load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = static_cast<uint32_t>(part_of(origin.module)) + 1;
+        g_partOfRow[row].store(known, std::memory_order_relaxed);
+    }
+    return known - 1;
+}
+
+// Whether an expectation of the part names the call.
+bool named(const PartRun &run, const StandinCall &call)
+{
+    return call.block ? run.namedCalls.count(static_cast<int32_t>(qel_word_at(call.block, 0))) != 0
+                      : run.namedEntries.count(call.entry) != 0;
 }
 
 // "line N: THE LINE", its bytes outside printable ASCII escaped: a script's
@@ -138,7 +182,10 @@ const Expectation &check(PartRun &run, const Part &part, const StandinCall &call
 const Answer *take(size_t part, int32_t call)
 {
     auto found = g_runs[part].answers.find(call);
-    if (found == g_runs[part].answers.end() || found->second.empty())
+    if (found == g_runs[part].answers.end())
+        return nullptr;
+    const auto hold = lock_checks();
+    if (found->second.empty())
         return nullptr;
     const Answer *answer = &g_script->parts[part].answers[found->second.front()];
     found->second.pop_front();
@@ -156,9 +203,11 @@ const EntryReturn *return_for(size_t part, const char *entry)
 
 void uncovered(const QelOrigin &origin, const StandinCall &call)
 {
+    if (!g_strict || is_interrupt(call.entry))
+        return;
     const CallName name = name_of(call);
-    if (!g_strict || is_interrupt(call.entry) ||
-        !g_uncovered.insert(std::string(origin.module) + " " + name.name).second)
+    const auto hold = lock_checks();
+    if (!g_uncovered.insert(std::string(origin.module) + " " + name.name).second)
         return;
     g_failed = true;
     const CallView view = view_of(call);
@@ -177,31 +226,26 @@ void set_reply(const Reply &from, StandinReply &reply)
     reply.words = from.words.data();
 }
 
-int answer_call(const StandinCall &call, StandinReply &reply)
+int answer_call(const StandinCall &call, const QelOrigin &origin, size_t own, StandinReply &reply)
 {
-    QelOrigin origin;
-    qeltrace_origin_of(call.caller, &origin);
-    std::unique_lock<std::mutex> hold(g_lock);
-    t_inProgress = call;
-    g_inProgress[GetCurrentThreadId()] = &t_inProgress;
-    if (g_over) {
-        hold.unlock();
+    note_in_progress(call);
+    if (g_over.load(std::memory_order_acquire)) {
         if (GetCurrentThreadId() == g_hostThread)
             return 0;
-        for (;;)
-            Sleep(INFINITE); // ended with the process
+        held_for_good();
     }
-    const size_t own = part_of(origin.module);
-    const CallName name = name_of(call);
-    if (g_runs[own].named.count(name.name)) {
+    const bool expected = named(g_runs[own], call);
+    if (expected) {
+        const auto hold = lock_checks();
         const Expectation &expect = check(g_runs[own], g_script->parts[own], call, origin);
         if (!expect.ownResult) {
             set_reply(expect.reply, reply);
             return 1;
         }
     } else if (call.block) {
+        const int32_t number = static_cast<int32_t>(qel_word_at(call.block, 0));
         for (size_t part : {own, size_t{0}}) {
-            if (const Answer *answer = take(part, name.number)) {
+            if (const Answer *answer = take(part, number)) {
                 set_reply(answer->reply, reply);
                 return 1;
             }
@@ -221,11 +265,10 @@ int answer_call(const StandinCall &call, StandinReply &reply)
             return 1;
         }
     }
-    if (!g_runs[own].named.count(name.name))
+    if (!expected)
         uncovered(origin, call);
     // Served under the services' own lock: a call stuck in the runtime
     // leaves the checks free to say where it is.
-    hold.unlock();
     return serve(call, origin, reply.value) ? 1 : 0;
 }
 
@@ -233,13 +276,15 @@ int answer_call(const StandinCall &call, StandinReply &reply)
 // injected error then stands in for that answer.
 int on_call(const StandinCall *call, StandinReply *reply)
 {
-    const int answered = answer_call(*call, *reply);
-    return injected(*call, *reply) ? 1 : answered;
+    QelOrigin origin;
+    const int32_t row = qeltrace_origin_of(call->caller, &origin);
+    const int answered = answer_call(*call, origin, part_of(origin, row), *reply);
+    return injected(*call, origin, *reply) ? 1 : answered;
 }
 
 void on_done(const StandinCall *)
 {
-    t_inProgress = {};
+    note_in_progress({});
 }
 
 } // namespace
@@ -253,10 +298,16 @@ void start_checks(const Script &script, bool strict)
     g_parts.clear();
     for (size_t p = 1; p < script.parts.size(); ++p)
         g_parts[module_key(script.parts[p].module)] = p;
+    for (std::atomic<uint32_t> &known : g_partOfRow)
+        known = 0;
     for (size_t p = 0; p < script.parts.size(); ++p) {
         const Part &part = script.parts[p];
-        for (const Expectation &expect : part.expectations)
-            g_runs[p].named.insert(expect.call.name);
+        for (const Expectation &expect : part.expectations) {
+            if (expect.call.number >= 0)
+                g_runs[p].namedCalls.insert(expect.call.number);
+            else
+                g_runs[p].namedEntries.insert(expect.call.name);
+        }
         for (size_t i = 0; i < part.answers.size(); ++i)
             g_runs[p].answers[part.answers[i].call].push_back(i);
     }
@@ -325,12 +376,7 @@ bool finish_checks()
 
 std::string call_in_progress(Shown &shown, DWORD thread)
 {
-    StandinCall call = t_inProgress;
-    if (thread != 0) {
-        std::lock_guard<std::mutex> hold(g_lock);
-        const auto found = g_inProgress.find(thread);
-        call = found == g_inProgress.end() ? StandinCall{} : *found->second;
-    }
+    const StandinCall call = in_progress(thread);
     if (call.entry == nullptr)
         return "";
     const CallView view = view_of(call, false);

@@ -1,9 +1,9 @@
 #include "standin/host/export_table.h"
 
 #include <stdint.h>
-#include <stdio.h>
 
 #include "standin/host/pe_image.h"
+#include "standin/host/trace_names.h"
 
 namespace qelhost {
 
@@ -26,17 +26,7 @@ const BYTE *table_at(const Image &image, const char *what, DWORD rva, DWORD coun
 
 std::string shown(const std::string &name)
 {
-    std::string text;
-    for (unsigned char c : name) {
-        if (c > 0x20 && c < 0x7F && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\x%02x", c);
-            text += escape;
-        }
-    }
-    return text;
+    return escaped(name, " \\");
 }
 
 bool read_exports(HMODULE module, std::vector<Export> &exports, std::string &error)

@@ -25,7 +25,9 @@ struct Export {
 // in `error` (for example "its name table ... lies outside the module").
 bool read_exports(HMODULE module, std::vector<Export> &exports, std::string &error);
 
-// A name as a message shows it: bytes outside printable ASCII as \xNN.
+// A name as a message shows it: bytes outside printable ASCII as \xNN,
+// a space and a backslash too, so that where a name ends, and what is
+// escaped in it, stay plain.
 std::string shown(const std::string &name);
 
 } // namespace qelhost

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
-#include <mutex>
+#include <string.h>
+
+#include <atomic>
 
 #include "standin/host/script.h"
 #include "trace/trace.h"
@@ -13,8 +15,7 @@ namespace {
 
 Injection g_injection;
 bool g_injecting = false;
-std::mutex g_lock;
-uint32_t g_made = 0; // the module's kernel calls so far
+std::atomic<uint32_t> g_made{0}; // the module's kernel calls so far
 
 std::string lower(std::string text)
 {
@@ -50,15 +51,14 @@ void inject(const Injection &injection)
     g_injecting = true;
 }
 
-bool injected(const StandinCall &call, StandinReply &reply)
+bool injected(const StandinCall &call, const QelOrigin &origin, StandinReply &reply)
 {
     if (!g_injecting || call.block == nullptr)
         return false;
-    QelOrigin origin;
-    qeltrace_origin_of(call.caller, &origin);
-    const std::string module = lower(origin.module);
-    std::lock_guard<std::mutex> hold(g_lock);
-    if (module != g_injection.module || ++g_made != g_injection.place)
+    char module[sizeof origin.module];
+    memcpy(module, origin.module, sizeof module);
+    CharLowerBuffA(module, static_cast<DWORD>(strlen(module)));
+    if (g_injection.module != module || ++g_made != g_injection.place)
         return false;
     reply = {g_injection.code, 12, 0, nullptr};
     return true;

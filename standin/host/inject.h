@@ -9,6 +9,7 @@
 #include <string>
 
 #include "standin/recorder/recorder.h"
+#include "trace/trace.h"
 
 namespace qelhost {
 
@@ -24,9 +25,10 @@ bool read_injection(const std::string &text, Injection &injection, std::string &
 // From here on, the call `injection` names is answered with its code.
 void inject(const Injection &injection);
 
-// Counts the kernel call; when it is the one to inject, its answer
-// becomes the code, the reply part cleared, and it returns true.
-bool injected(const StandinCall &call, StandinReply &reply);
+// Counts the kernel call, from the module `origin` names; when it is the
+// one to inject, its answer becomes the code, the reply part cleared, and
+// it returns true.
+bool injected(const StandinCall &call, const QelOrigin &origin, StandinReply &reply);
 
 } // namespace qelhost
 

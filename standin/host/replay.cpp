@@ -211,7 +211,7 @@ Expectation entry_expectation(const Json &event, const std::string &name)
     // What a service the host carries out returned (memory, a converted
     // time) belonged to the recorded run: the host's own service answers,
     // with memory of this one.
-    expect.ownResult = serves(name);
+    expect.ownResult = serves(name.c_str());
     if (!expect.ownResult)
         expect.reply.code = static_cast<int32_t>(word_of(*event.get("result")));
     return expect;

@@ -51,17 +51,6 @@ std::string json_string(const std::string &text)
     return shown(trace_string(text)).json;
 }
 
-std::string escaped(const std::string &text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        char code[8];
-        snprintf(code, sizeof code, "\\x%02x", c);
-        out += c < 0x20 || c >= 0x7f ? code : std::string(1, static_cast<char>(c));
-    }
-    return out;
-}
-
 void report_to(FILE *out, bool json)
 {
     std::lock_guard<std::mutex> hold(g_lock);

@@ -30,8 +30,6 @@ Shown shown(const QelValue &value);
 
 Shown shown_pointer(uint32_t word); // 0x and eight hex digits
 std::string json_string(const std::string &text);
-// The text with bytes outside printable ASCII as \xNN, the rest as it is.
-std::string escaped(const std::string &text);
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 

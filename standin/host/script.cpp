@@ -6,7 +6,6 @@
 
 #include <map>
 
-#include "standin/host/report.h"
 #include "standin/host/trace_names.h"
 #include "trace/catalog.h"
 

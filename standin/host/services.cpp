@@ -125,19 +125,22 @@ intptr_t serve_realloc(const StandinCall &call, const QelOrigin &origin, uintptr
 
 } // namespace
 
-bool serves(const std::string &entry)
+bool serves(const char *entry)
 {
     static const char *const kServed[] = {"internal_localtime", "internal_mktime",
                                           "internal_malloc",    "internal_pamzalg",
                                           "internal_realloc",   "internal_free"};
     for (const char *served : kServed)
-        if (entry == served)
+        if (strcmp(entry, served) == 0)
             return true;
     return false;
 }
 
 bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result)
 {
+    // An entry served by none (the common case) takes no lock.
+    if (!serves(call.entry))
+        return false;
     const std::string entry = call.entry;
     auto arg = [&](uint32_t i) { return i < call.count ? call.args[i] : 0u; };
     if (entry == "internal_localtime") {
@@ -157,10 +160,8 @@ bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result)
         result = static_cast<intptr_t>(hand_out(call, origin, arg(0), true));
     else if (entry == "internal_realloc")
         result = serve_realloc(call, origin, arg(0), arg(1));
-    else if (entry == "internal_free")
-        result = serve_free(call, origin, arg(0));
     else
-        return false;
+        result = serve_free(call, origin, arg(0));
     return true;
 }
 

@@ -21,7 +21,7 @@ namespace qelhost {
 bool serve(const StandinCall &call, const QelOrigin &origin, intptr_t &result);
 
 // Whether `serve` carries out the entry of that name.
-bool serves(const std::string &entry);
+bool serves(const char *entry);
 
 // What each refused free or realloc was, in the order made.
 std::vector<std::string> bad_frees();

@@ -30,6 +30,14 @@ std::string text_string(const std::string &text)
         [&](char *out, uint32_t size) { return qeltrace_show_value(&value, 0, out, size); });
 }
 
+std::string escaped(const std::string &text, const char *also)
+{
+    return from_trace([&](char *out, uint32_t size) {
+        return qeltrace_message_text(text.data(), static_cast<uint32_t>(text.size()), also, out,
+                                     size);
+    });
+}
+
 std::string did_you_mean(const std::string &word, const std::vector<std::string> &names)
 {
     std::vector<const char *> each;

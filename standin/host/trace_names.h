@@ -31,6 +31,9 @@ std::string team_key(int32_t call, const std::string &key);
 std::string catalog_key(int32_t call, const std::string &key);
 // A string quoted as the trace's text shows it and a script reads it.
 std::string text_string(const std::string &text);
+// The text as a message shows it: bytes outside printable ASCII, and
+// those in `also`, as \xNN, the rest as it is.
+std::string escaped(const std::string &text, const char *also = "");
 // "; did you mean NAME?" for the name among `names` nearest to `word`, or "".
 std::string did_you_mean(const std::string &word, const std::vector<std::string> &names);
 // The same among the traced entries' names, and the calls' with `calls`.

@@ -42,8 +42,9 @@ std::atomic<int32_t> g_defaultAnswer{0};
 // lock, so that threads calling at once do not wait on each other.
 std::atomic<uint32_t> g_queued{0};
 uint64_t g_answersGiven = 0;
-std::map<std::string, intptr_t> g_returns;
-std::atomic<bool> g_recording{true}; // read before anything is made
+std::map<std::string, intptr_t, std::less<>> g_returns;
+std::atomic<bool> g_anyReturn{false}; // none set: an entry's result takes no lock
+std::atomic<bool> g_recording{true};  // read before anything is made
 std::atomic<StandinAnswerer> g_harnessAnswer{nullptr};
 std::atomic<StandinDone> g_harnessDone{nullptr};
 // The call each thread's stand-in is handling, for the harness's `done`.
@@ -172,6 +173,7 @@ void standin_clear(void)
     g_queued = 0;
     g_defaultAnswer = 0;
     g_returns.clear();
+    g_anyReturn = false;
 }
 
 void standin_set_recording(int on)
@@ -258,6 +260,7 @@ void standin_set_return(const char *entry, intptr_t value)
         return;
     std::lock_guard<std::mutex> hold(g_lock);
     g_returns[entry] = value;
+    g_anyReturn = true;
 }
 
 intptr_t standin_return(const char *entry)
@@ -267,7 +270,7 @@ intptr_t standin_return(const char *entry)
 
 intptr_t standin_return_or(const char *entry, intptr_t unset)
 {
-    if (entry == nullptr)
+    if (entry == nullptr || !g_anyReturn)
         return unset;
     std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_returns.find(entry);

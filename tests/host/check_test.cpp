@@ -521,4 +521,66 @@ TEST(Reports, TheTraceFileParsesWhateverTheTaskPrints)
     EXPECT_NE(event_named(events, "kcall"), nullptr);
 }
 
+// Sixteen threads calling at once (the bench's task), in lossless mode:
+// whichever way the script answers them, each call answered once and in
+// the trace, every thread's calls there in the order it made them.
+struct ThreadsCase {
+    const char *label;
+    std::string script; // none when empty
+};
+
+class ManyThreads : public testing::TestWithParam<ThreadsCase> {};
+
+constexpr uint32_t kThreads = 16, kCallsEach = 2000;
+
+std::string answers_for_some()
+{
+    std::string script = "answer * 0\n";
+    for (int i = 0; i < 1000; ++i)
+        script += "answer 45 0\n";
+    return script;
+}
+
+TEST_P(ManyThreads, EveryCallAnsweredOnceAndTracedInItsThreadsOrder)
+{
+    SetEnvironmentVariableA("QEL_BENCH_THREADS", std::to_string(kThreads).c_str());
+    SetEnvironmentVariableA("QEL_BENCH_CALLS", std::to_string(kThreads * kCallsEach).c_str());
+    // A script's run strict: an answer not taken fails it.
+    const std::string &script = GetParam().script;
+    const HostRun run =
+        script.empty()
+            ? run_host({"--trace-mode", "lossless", task("bench_calls.dll")})
+            : run_host({"--strict", "--trace-mode", "lossless", task("bench_calls.dll")}, &script);
+    SetEnvironmentVariableA("QEL_BENCH_THREADS", nullptr);
+    SetEnvironmentVariableA("QEL_BENCH_CALLS", nullptr);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    // By Windows thread: the task's thread it is, and its calls so far.
+    std::map<std::string, std::pair<uint32_t, uint32_t>> threads;
+    const std::regex call(R"(^\[bench_calls\.dll (\d+)\] kcall_45\(x1=(\d+)\) = 0$)");
+    for (const std::string &line : run.out_lines()) {
+        std::smatch match;
+        if (!std::regex_match(line, match, call))
+            continue;
+        const uint32_t x1 = static_cast<uint32_t>(std::stoul(match[2]));
+        auto &thread = threads.emplace(match[1], std::make_pair(x1 >> 24, 0u)).first->second;
+        ASSERT_EQ(x1, (thread.first << 24) + thread.second) << "thread " << match[1];
+        ++thread.second;
+    }
+    ASSERT_EQ(threads.size(), kThreads) << run.err;
+    for (const auto &thread : threads)
+        EXPECT_EQ(thread.second.second, kCallsEach) << "thread " << thread.first;
+}
+
+const ThreadsCase kThreadsCases[] = {
+    {"unscripted", ""},
+    {"answers_taken_each_once", answers_for_some()},
+    {"expected_in_turn",
+     "expect kcall_45 -> 0 times " + std::to_string(kThreads *kCallsEach) + "\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ManyThreads, ManyThreads, testing::ValuesIn(kThreadsCases),
+                         [](const testing::TestParamInfo<ThreadsCase> &p) {
+                             return std::string(p.param.label);
+                         });
+
 } // namespace

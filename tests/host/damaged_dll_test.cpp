@@ -152,17 +152,18 @@ TEST(DamagedDll, EachFaultIsNamedAndNothingRuns)
     }
 }
 
-// An imported DLL's name with control bytes, which no search finds: named
-// escaped.
+// An imported DLL's name with a control byte, which no search finds: named
+// escaped, and a space and a backslash in it too.
 TEST(DamagedDll, AMissingImportsNameIsShownEscaped)
 {
     PeFile copy(file_bytes(task("mytask_a.dll")));
     const size_t name = copy.offset_of(copy.word(import_field(copy, kDllName)));
-    copy.set(name, 0x315B1B, 3); // ESC [ 1
+    copy.set(name, 0x5C205B1B); // ESC [ space backslash
     std::vector<std::string> paths;
     const std::vector<HostRun> runs = run_copies({copy.bytes()}, paths, "qelescapedll");
     EXPECT_EQ(runs[0].status, 1u) << runs[0].err;
-    EXPECT_THAT(runs[0].err, HasSubstr(": it needs \\x1b[1NEL32.dll, which cannot be found"));
+    EXPECT_THAT(runs[0].err,
+                HasSubstr(": it needs \\x1b[\\x20\\x5cEL32.dll, which cannot be found"));
     EXPECT_EQ(runs[0].err.find('\x1b'), std::string::npos);
 }
 

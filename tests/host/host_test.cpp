@@ -239,6 +239,11 @@ const StatusCase kStatusCases[] = {
      5,
      "] timeout: _QELMivoStuckMain@0 did not return within 1 s, during "
      "internal_localtime(timer=0x00000010)\n"},
+    // Its own thread in no call, whatever call another of its threads is in.
+    {"export_never_returns_beside_a_stuck_call",
+     {"--timeout", "1", "--export", "_QELMivoSpinMain@0", "task:outlive.dll"},
+     5,
+     "] timeout: _QELMivoSpinMain@0 did not return within 1 s\n"},
     {"returns_within_its_timeout",
      {"--timeout", "2", "--export", "_QELMivoSlowMain@0", "task:outlive.dll"},
      0,

@@ -38,6 +38,14 @@ hang)
   printf 'answer 2 0 @20 1 2 3\n' >"$build/hang.script"
   sweep --timeout 10 --script "$build/hang.script" "$build/libqelhang.dll"
   ;;
+two)
+  # The pump and the task that hangs at once: the rows by module and place,
+  # without their run numbers, since the two tasks' calls interleave as
+  # they will.
+  sweep --timeout 5 --script "$project/pump.script" "$build/libqelpump.dll" "$build/libqelhang.dll" >"$build/two"
+  sed -n 's/^[1-9][0-9]*  *//p' "$build/two" | LC_ALL=C sort
+  tail -n 2 "$build/two"
+  ;;
 ctest)
   ctest --test-dir "$build" --output-on-failure || echo "ctest failed"
   ;;

@@ -79,7 +79,8 @@ add_kit_test(task_coverage_clang_refused REQUIRES kit COMMAND ${coverage_step} c
 # cannot be made and faults when its wait fails is caught at both calls and
 # passes the third; fixed, it passes every code, and its expectations an
 # error turned it away from are named; a task that waits for ever
-# is caught when its run's --timeout is up.
+# is caught when its run's --timeout is up; beside another task, each
+# module's calls are counted apart.
 set(inject_step ${CMAKE_CURRENT_LIST_DIR}/inject_step.sh)
 add_kit_test(inject_configure REQUIRES kit SETUP inject_tasks COMMAND ${inject_step} configure)
 set(pump_head "^run +module +place +call +code +status +outcome\n0 +\\(as scripted\\) +- +- +- +0 +_QELMivoPumpMain@0 returned 0\n")
@@ -97,7 +98,9 @@ add_kit_test(inject_hang REQUIRES kit inject_tasks wine COMMAND ${inject_step} h
   EXPECT "\n1 +libqelhang.dll +1 +kcall_2 +-1 +5 +hang: _QELMivoHangMain@0 did not return within 10 s\nqelhost: 1 run injected, 1 of them faulted, hung or leaked\nstatus 6\n$")
 add_kit_test(inject_task_tests REQUIRES kit inject_tasks wine COMMAND ${inject_step} ctest
   EXPECT "pump_sweep [.]+[*]+Failed.*kcall_7 +-1 +3 +fault: exception 0xc0000005.*qelbind: qelhost exited with status 6.*pump_fixed_sweep [.]+ +Passed.*ctest failed")
-set_tests_properties(inject_hang PROPERTIES TIMEOUT 60)
+add_kit_test(inject_two_modules REQUIRES kit inject_tasks wine COMMAND ${inject_step} two
+  EXPECT "^libqelhang.dll +1 +kcall_2 +-1 +5 +[^\n]*hang: _QELMivoHangMain@0 did not return within 5 s[^\n]*\nlibqelpump.dll +1 +kcall_2 +-1 +3 +[^\n]*leak: 1 block never freed[^\n]*\nlibqelpump.dll +2 +kcall_7 +-1 +3 +[^\n]*fault: exception 0xc0000005[^\n]*\nlibqelpump.dll +3 +kcall_8 +-1 +3 +[^\n]*_QELMivoPumpMain@0 returned -1[^\n]*\nqelhost: 4 runs injected, 3 of them faulted, hung or leaked\nstatus 6\n$")
+set_tests_properties(inject_hang inject_two_modules PROPERTIES TIMEOUT 60)
 # One build folder for all.
 set_tests_properties(inject_configure inject_leak_and_fault inject_fixed_passes inject_unmet_passes
-  inject_json inject_hang inject_task_tests PROPERTIES RESOURCE_LOCK inject_build)
+  inject_json inject_hang inject_two_modules inject_task_tests PROPERTIES RESOURCE_LOCK inject_build)

@@ -63,7 +63,7 @@ int main(int argc, char **argv)
         if (i % 1000 == 999) {
             Event service =
                 call(origin, "service", "internal_statusfp", 2 * i + 1, now + 0.1, 0.05);
-            out += page->event(service, now);
+            page->event(service, now, out);
         }
         Event kcall = call(origin, "kcall", "kcall_45", 2 * i, now, 0.2);
         kcall.has_call = true;
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
         kcall.args.push_back({"x1", qeltrace::unsigned_value(i % 7), false});
         kcall.has_reply = true;
         kcall.reply.push_back({"r1", qeltrace::unsigned_value(7), true});
-        out += page->event(kcall, now);
+        page->event(kcall, now, out);
         now += 0.25;
         if (out.size() > (1u << 20)) {
             fwrite(out.data(), 1, out.size(), stdout);
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     }
     Event never = call(origins[0], "kcall", "kcall_5", 2 * calls, now, 0);
     never.phase = Event::Started;
-    out += page->event(never, now);
+    page->event(never, now, out);
     for (const QelOrigin &origin : origins) {
         Event result = {};
         result.event = "result";
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
         result.name = "_QELMivoEqrfMain@0";
         result.has_result = true;
         result.result = qeltrace::signed_value(0);
-        out += page->event(result, now + 1);
+        page->event(result, now + 1, out);
     }
     out += page->closing();
     fwrite(out.data(), 1, out.size(), stdout);

@@ -1,7 +1,8 @@
 /* Tasks that misbehave in time or in output: two whose threads run on
- * after they have returned, one making kernel calls and one idle; two that
- * never return, one of them stuck in a call, and one that takes its time;
- * and two that print to standard output, a few lines or a lot. */
+ * after they have returned, one making kernel calls and one idle; three
+ * that never return, one of them stuck in a call, one looping without a
+ * call while another of its threads is stuck in one, and one that takes
+ * its time; and two that print to standard output, a few lines or a lot. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -14,6 +15,7 @@ int32_t __stdcall QELMivoLingerMain(void);
 int32_t __stdcall QELMivoThreadsLeftMain(void);
 int32_t __stdcall QELMivoHangMain(void);
 int32_t __stdcall QELMivoStuckMain(void);
+int32_t __stdcall QELMivoSpinMain(void);
 int32_t __stdcall QELMivoSlowMain(void);
 int32_t __stdcall QELMivoPrintMain(void);
 int32_t __stdcall QELMivoFloodMain(void);
@@ -69,12 +71,17 @@ int32_t __stdcall QELMivoHangMain(void)
     return 0;
 }
 
+static HANDLE g_stopped; /* set once a thread is stopped for good */
+
 /* An access violation stops the thread that met it for good. */
 static LONG CALLBACK stop_for_good(EXCEPTION_POINTERS *exception)
 {
-    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
+    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
+        if (g_stopped != NULL)
+            SetEvent(g_stopped);
         for (;;)
             Sleep(INFINITE);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -83,6 +90,25 @@ int32_t __stdcall QELMivoStuckMain(void)
 {
     AddVectoredExceptionHandler(1, stop_for_good);
     return forward_localtime((const int32_t *)16) == 0 ? 1 : 0;
+}
+
+static DWORD WINAPI stuck_on(LPVOID unused)
+{
+    (void)unused;
+    return (DWORD)QELMivoStuckMain();
+}
+
+/* Loops for good without a call of its own, once another of its threads
+ * is stuck inside one. */
+int32_t __stdcall QELMivoSpinMain(void)
+{
+    g_stopped = CreateEventA(NULL, TRUE, FALSE, NULL);
+    if (g_stopped == NULL || start_threads(1, stuck_on) != 0 ||
+        WaitForSingleObject(g_stopped, INFINITE) != WAIT_OBJECT_0)
+        return 1;
+    for (;;)
+        Sleep(10);
+    return 0;
 }
 
 /* Returns after half a second. */
