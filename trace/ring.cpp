@@ -238,7 +238,10 @@ QelRecord *Ring::reserve_more(Lane &lane, uint32_t most)
 }
 
 // A free chunk for the lane, its last one marked full; in lossless mode
-// waited for, as long as the tracer's thread frees chunks.
+// waited for, as long as the tracer's thread frees chunks. In discard mode
+// a lane that found none looks again only once the tracer's thread has
+// freed some: a record lost takes neither the pool's lock nor a write to a
+// word other threads share.
 bool Ring::next_chunk(Lane &lane, uint32_t most)
 {
     if (most > header_->chunk_size)
@@ -250,7 +253,12 @@ bool Ring::next_chunk(Lane &lane, uint32_t most)
     }
     for (;;) {
         const uint32_t freed = this->freed();
-        if (take_chunk(lane))
+        if (lane.noneFree && freed == lane.freedSeen)
+            return false;
+        const bool taken = take_chunk(lane);
+        lane.noneFree = !taken && mode_ == QEL_MODE_DISCARD;
+        lane.freedSeen = freed;
+        if (taken)
             return true;
         if (mode_ != QEL_MODE_LOSSLESS || !wait_for_room(freed))
             return false;

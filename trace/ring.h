@@ -42,6 +42,10 @@ struct alignas(64) Lane {
     uint32_t caller = 1;      // the last caller seen, and its module's row
     uint32_t module = QEL_RECORD_MODULES;
     uint32_t blockWords = KCALL_HEADER_SIZE / 4; // of the last block it kept
+    // Discard mode: no chunk was free when the mover's count of chunks
+    // freed was `freedSeen`; none is looked for until that count moves on.
+    bool noneFree = false;
+    uint32_t freedSeen = 0;
 };
 
 class Ring {
@@ -71,9 +75,21 @@ class Ring {
     // bytes.
     QEL_HOT Lane *lane()
     {
-        Lane *lane = static_cast<Lane *>(own_slot());
+        Lane *lane = own_lane(tls_);
         return QEL_RARELY(lane == nullptr) ? new_lane() : lane;
     }
+    // The calling thread's lane in the ring whose slot is `tls`, or null
+    // before its first record: read from the thread's block, as TlsGetValue
+    // does, without a call or a change to its last error.
+    QEL_HOT static Lane *own_lane(DWORD tls)
+    {
+        if (QEL_RARELY(tls >= 64))
+            return static_cast<Lane *>(TlsGetValue(tls));
+        Lane *value;
+        __asm__("movl %%fs:0xe10(,%1,4), %0" : "=r"(value) : "r"(tls));
+        return value;
+    }
+    DWORD slot() const { return tls_; }
     QEL_HOT QelRecord *reserve(Lane &lane, uint32_t most)
     {
         if (QEL_RARELY(static_cast<uint32_t>(lane.end - lane.at) < most))
@@ -129,16 +145,6 @@ class Ring {
     template <class Take> void each_unmoved(Take take) const;
 
   private:
-    // The thread's own TLS slot of the ring, read from the thread's block
-    // as TlsGetValue does, without a call or a change to its last error.
-    QEL_HOT void *own_slot() const
-    {
-        if (QEL_RARELY(tls_ >= 64))
-            return TlsGetValue(tls_);
-        void *value;
-        __asm__("movl %%fs:0xe10(,%1,4), %0" : "=r"(value) : "r"(tls_));
-        return value;
-    }
     Lane *new_lane();
     QelRecord *reserve_more(Lane &lane, uint32_t most);
     bool map(HANDLE file, uint64_t bytes, bool write);

@@ -10,8 +10,8 @@
 #include "trace/hot.h"
 
 // The copies themselves (safe_copy.S), called straight from the traced
-// threads' path; the words' copy takes its arguments in registers (EAX,
-// EDX, ECX), as its callers have them.
+// threads' path; the words' copy, of at most a block's words, takes its
+// arguments in registers (EAX, EDX, ECX), as its callers have them.
 extern "C" {
 __attribute__((regparm(3))) int32_t qel_copy_words(uint32_t *to, const void *from, uint32_t count);
 int32_t qel_copy_string(char *to, const void *from, uint32_t max);
@@ -22,7 +22,8 @@ namespace qeltrace {
 // Once per process, before the first read.
 void install_safe_reads();
 
-// Copies `count` words from `from`; false when they cannot all be read.
+// Copies `count` words (at most KCALL_BLOCK_MAX_WORDS) from `from`; false
+// when they cannot all be read.
 QEL_HOT bool read_words(uint32_t *to, const void *from, uint32_t count)
 {
     return qel_copy_words(to, from, count) == 0;

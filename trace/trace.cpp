@@ -37,6 +37,7 @@ HANDLE handle_of(FILE *out)
 // none), set before the first call.
 struct WrappedGate {
     Ring *ring;
+    DWORD slot; // its lanes', read beside it
     QelGate gate;
 } g_wrapped;
 
@@ -634,6 +635,7 @@ void qeltrace_kcall_end(QelTrace *trace, const void *caller, uint32_t start, con
 void qeltrace_wrap_gate(QelTrace *trace, QelGate gate)
 {
     g_wrapped.ring = ring_of(trace);
+    g_wrapped.slot = g_wrapped.ring ? g_wrapped.ring->slot() : 0;
     g_wrapped.gate = gate;
 }
 
@@ -643,7 +645,11 @@ int32_t qeltrace_traced_gate(void *block)
 {
     const void *caller = __builtin_return_address(0);
     Ring *ring = g_wrapped.ring;
-    Lane *lane = lane_of(ring);
+    if (QEL_RARELY(ring == nullptr))
+        return g_wrapped.gate(block);
+    Lane *lane = Ring::own_lane(g_wrapped.slot);
+    if (QEL_RARELY(lane == nullptr))
+        lane = ring->lane();
     const uint32_t start = kcall_start(ring, lane, caller, block);
     const int32_t result = g_wrapped.gate(block);
     kcall_end(ring, lane, caller, start, block);

@@ -170,4 +170,41 @@ TEST(TracedThreadsDiscard, EachLaneShowsOrCountsEveryRecord)
     EXPECT_EQ(records.size(), made.size()); // no thread but the callers
 }
 
+// A lane that lost records keeps them again once the trace has made room:
+// after its thread's calls outran the trace, and the trace has written
+// them out, its next call is shown whole, after the count of those lost.
+TEST(TracedThreadsDiscard, ALaneKeepsRecordsAgainOnceThereIsRoom)
+{
+    forward_OutputDebugString(""); // the entry resolved before the count starts
+    const TraceLines trace;
+    standin_set_recording(0);
+    static char text[4000];
+    memset(text, 'x', sizeof text - 1);
+    const std::string self = std::to_string(GetCurrentThreadId());
+    const auto lost_here = [&](const std::vector<std::string> &lines) {
+        for (const std::string &line : lines)
+            if (line.find("\"event\":\"lost\"") != std::string::npos &&
+                std::to_string(thread_of(line)) == self)
+                return true;
+        return false;
+    };
+    std::vector<std::string> lines;
+    // Rounds of calls until some are lost: a quiet machine's trace may keep
+    // up with one.
+    for (int round = 0; round < 5 && !lost_here(lines); ++round) {
+        for (uint32_t i = 0; i < kCallsEach; ++i)
+            forward_OutputDebugString(text);
+        lines = trace.lines(); // every record made so far written out
+    }
+    forward_OutputDebugString("kept again");
+    lines = trace.lines();
+    standin_set_recording(1);
+    ASSERT_TRUE(lost_here(lines));
+    const std::string kept = "\"event\":\"service\",\"thread\":" + self +
+                             ",\"module\":\"kerneltrace_tests.exe\",\"name\":\"internal_"
+                             "OutputDebugString\",\"args\":{\"text\":\"kept again\"},\"result\":0";
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(kept), std::string::npos) << lines.back();
+}
+
 } // namespace
