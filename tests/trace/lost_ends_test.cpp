@@ -69,7 +69,7 @@ std::string run_losing_records(uint32_t format)
                     block[1] = 4 * words;
                     qeltrace_kcall_end(trace, caller, qeltrace_kcall_start(trace, caller, block),
                                        block);
-                    if (i % 100 == 99)
+                    if (i % 1000 == 999)
                         Sleep(1); // the ring emptied now and then: records lost, then kept
                 }
             });
