@@ -9,8 +9,10 @@
 // calls from one thread and shared by eight, as fast as they go, in
 // lossless mode: each call counted in the trace, the wall time per call
 // beside the untraced run's, and the records the tracer's thread moved a
-// second. Last, the decoder (qelhost --decode) on the records file they
-// leave: records a second and the memory it takes. Run: tools/bench.
+// second. Then the decoder (qelhost --decode) on the records file they
+// leave: records a second and the memory it takes. Last, in discard mode
+// (discard_run.h), a thread that loses records beside one that does not.
+// Run: tools/bench.
 #include <windows.h>
 
 #include <psapi.h>
@@ -21,14 +23,17 @@
 #include <string>
 #include <vector>
 
-#include "bench/measure.h"
+#include "bench/callers.h"
+#include "bench/discard_run.h"
 #include "bench/files.h"
+#include "bench/measure.h"
 #include "hostbind/hostbind.h"
 #include "trace/record.h"
 #include "trace/trace.h"
 
 namespace {
 
+using qelbench::Callers;
 using qelbench::calls_shown;
 using qelbench::now_s;
 using qelbench::size_of;
@@ -75,95 +80,11 @@ const volatile QelRecordHeader *map_records(const std::string &path)
                    : nullptr;
 }
 
-// Eight threads that make kcall_5 calls in rounds, kept from round to
-// round (each writes into one lane of its own for the whole bench). For a
-// round, the threads it takes are woken, and start at once when all are
-// ready; each notes when it is done.
-struct alignas(64) Caller {
-    HANDLE thread;
-    HANDLE wake;
-    LARGE_INTEGER end;
-    struct Callers *callers;
-};
-
-struct Callers {
-    static constexpr uint32_t kMost = 8;
-    Caller each[kMost];
-    HANDLE done;
-    uint32_t calls; // each thread's, this round
-    alignas(64) volatile LONG ready;
-    volatile LONG running;
-    volatile LONG go;
-    volatile LONG quit;
-};
-
-DWORD WINAPI call_in_rounds(void *parameter)
-{
-    Caller &self = *static_cast<Caller *>(parameter);
-    Callers &callers = *self.callers;
-    for (;;) {
-        WaitForSingleObject(self.wake, INFINITE);
-        if (callers.quit)
-            return 0;
-        InterlockedIncrement(&callers.ready);
-        while (!__atomic_load_n(&callers.go, __ATOMIC_ACQUIRE))
-            __builtin_ia32_pause();
-        for (uint32_t i = 0; i < callers.calls; ++i)
-            kcall_5(g_selfId);
-        QueryPerformanceCounter(&self.end);
-        if (InterlockedDecrement(&callers.running) == 0)
-            SetEvent(callers.done);
-    }
-}
-
-bool start_callers(Callers &callers)
-{
-    callers.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    for (Caller &caller : callers.each) {
-        caller.callers = &callers;
-        caller.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        caller.thread = CreateThread(nullptr, 0, call_in_rounds, &caller, 0, nullptr);
-        if (callers.done == nullptr || caller.wake == nullptr || caller.thread == nullptr)
-            return false;
-    }
-    return true;
-}
-
-void stop_callers(Callers &callers)
-{
-    callers.quit = 1;
-    for (Caller &caller : callers.each) {
-        SetEvent(caller.wake);
-        WaitForSingleObject(caller.thread, INFINITE);
-        CloseHandle(caller.thread);
-        CloseHandle(caller.wake);
-    }
-    CloseHandle(callers.done);
-}
-
-// Wall time per call of one round of `total` calls spread over the first
-// `threads` callers, from their start to the last one's end; settled first.
-double wall_ns_per_call(Callers &callers, uint32_t threads, uint32_t total)
+// A round of the callers' (wall_ns_per_call), settled first.
+double round_ns(Callers &callers, uint32_t threads, uint32_t total, uint32_t first = 0)
 {
     settle(0);
-    callers.calls = total / threads;
-    callers.ready = 0;
-    callers.running = static_cast<LONG>(threads);
-    callers.go = 0;
-    for (uint32_t t = 0; t < threads; ++t)
-        SetEvent(callers.each[t].wake);
-    while (callers.ready != static_cast<LONG>(threads))
-        Sleep(0);
-    LARGE_INTEGER start, frequency;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    __atomic_store_n(&callers.go, 1, __ATOMIC_RELEASE);
-    WaitForSingleObject(callers.done, INFINITE);
-    LONGLONG end = start.QuadPart;
-    for (uint32_t t = 0; t < threads; ++t)
-        end = std::max(end, callers.each[t].end.QuadPart);
-    return static_cast<double>(end - start.QuadPart) * 1e9 /
-           static_cast<double>(frequency.QuadPart) / (callers.calls * threads);
+    return wall_ns_per_call(callers, threads, total, first);
 }
 
 double median(std::vector<double> values)
@@ -186,10 +107,10 @@ bool spread(Callers &callers)
     std::vector<double> one, eight;
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0)
-            one.push_back(wall_ns_per_call(callers, 1, kTotal));
-        eight.push_back(wall_ns_per_call(callers, 8, kTotal));
+            one.push_back(round_ns(callers, 1, kTotal));
+        eight.push_back(round_ns(callers, 8, kTotal));
         if (round % 2 != 0)
-            one.push_back(wall_ns_per_call(callers, 1, kTotal));
+            one.push_back(round_ns(callers, 1, kTotal));
     }
     const double bestOne = *std::min_element(one.begin(), one.end());
     const double bestEight = *std::min_element(eight.begin(), eight.end());
@@ -249,7 +170,7 @@ bool sustained(const std::string &trace, Callers &callers, uint32_t threads, dou
     const uint64_t streamFrom = g_records->stream_end;
     g_pSyscallEntry = g_throughProxy;
     const double start = now_s();
-    const double ns = wall_ns_per_call(callers, threads, total);
+    const double ns = round_ns(callers, threads, total);
     for (bool moved = false; !moved; Sleep(0)) {
         moved = true;
         for (uint32_t i = 0; i < g_records->chunk_count; ++i)
@@ -314,12 +235,16 @@ SyscallEntryFn gate_of(HMODULE library)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IONBF, 0); // each line as it is measured
+    const bool discardRun = argc == 2 && strcmp(argv[1], qelbench::kDiscardRun) == 0;
     const std::string folder = qelbench::own_folder();
     const std::string trace = qelbench::temp_path("qelorkid-trace-bench.txt");
-    SetEnvironmentVariableA("QEL_TRACE", trace.c_str());
-    SetEnvironmentVariableA("QEL_TRACE_RECORDS", "262144");
+    const std::string discardTrace = qelbench::temp_path("qelorkid-discard-bench.txt");
+    SetEnvironmentVariableA("QEL_TRACE", (discardRun ? discardTrace : trace).c_str());
+    SetEnvironmentVariableA("QEL_TRACE_RECORDS", discardRun ? qelbench::kDiscardRecords : "262144");
+    SetEnvironmentVariableA("QEL_TRACE_MODE", discardRun ? "discard" : nullptr);
 
     HMODULE proxy = LoadLibraryA((folder + "kernels\\quiet_traced\\libqelorkid.dll").c_str());
     if (proxy == nullptr) {
@@ -334,6 +259,15 @@ int main()
         fprintf(stderr, "cannot read the proxy's records file\n");
         return 1;
     }
+    Callers callers = {};
+    if (!start_callers(callers)) {
+        fprintf(stderr, "cannot start the calling threads\n");
+        return 1;
+    }
+    if (discardRun) {
+        g_pSyscallEntry = g_throughProxy;
+        return discard_run(callers, settle);
+    }
     HANDLE floorMapping =
         CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kFloorBytes, nullptr);
     g_floorLane = static_cast<char *>(MapViewOfFile(floorMapping, FILE_MAP_WRITE, 0, 0, 0));
@@ -341,21 +275,17 @@ int main()
         qelbench::compare("kcall_5 traced, floor", traced_round, floor_round, 1.25, 500, settle);
     const bool met = qelbench::compare("kcall_5 traced, untraced", traced_round, straight_round,
                                        30.0, 500, settle);
-    Callers callers = {};
-    if (!start_callers(callers)) {
-        fprintf(stderr, "cannot start the calling threads\n");
-        return 1;
-    }
     const bool spreadMet = spread(callers);
 
     g_pSyscallEntry = g_straight;
-    const double untracedOne = wall_ns_per_call(callers, 1, 1000000);
-    const double untracedEight = wall_ns_per_call(callers, 8, 1000000);
+    const double untracedOne = round_ns(callers, 1, 1000000);
+    const double untracedEight = round_ns(callers, 8, 1000000);
     const bool sustainedMet =
         sustained(trace, callers, 1, untracedOne) && sustained(trace, callers, 8, untracedEight);
     stop_callers(callers);
     decode_rate(trace + ".records");
+    const bool discardMet = qelbench::discard_run_met(discardTrace);
     settle(0);
     DeleteFileA(trace.c_str());
-    return floorMet && met && spreadMet && sustainedMet ? 0 : 1;
+    return floorMet && met && spreadMet && sustainedMet && discardMet ? 0 : 1;
 }
