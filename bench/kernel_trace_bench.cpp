@@ -161,8 +161,10 @@ void floor_round(uint32_t count)
 // A million calls from `threads` threads in lossless mode: wall time per
 // call against the untraced run's, every call counted in the trace, and
 // the records the tracer's thread moved a second, from the run's start to
-// the last one moved.
-bool sustained(const std::string &trace, Callers &callers, uint32_t threads, double untraced)
+// the last one moved. Whether all were in the trace and moved fast enough;
+// the wall time per call in `ns`.
+bool sustained(const std::string &trace, Callers &callers, uint32_t threads, double untraced,
+               double &ns)
 {
     const uint32_t total = 1000000;
     settle(0);
@@ -170,7 +172,7 @@ bool sustained(const std::string &trace, Callers &callers, uint32_t threads, dou
     const uint64_t streamFrom = g_records->stream_end;
     g_pSyscallEntry = g_throughProxy;
     const double start = now_s();
-    const double ns = round_ns(callers, threads, total);
+    ns = round_ns(callers, threads, total);
     for (bool moved = false; !moved; Sleep(0)) {
         moved = true;
         for (uint32_t i = 0; i < g_records->chunk_count; ++i)
@@ -280,12 +282,17 @@ int main(int argc, char **argv)
     g_pSyscallEntry = g_straight;
     const double untracedOne = round_ns(callers, 1, 1000000);
     const double untracedEight = round_ns(callers, 8, 1000000);
-    const bool sustainedMet =
-        sustained(trace, callers, 1, untracedOne) && sustained(trace, callers, 8, untracedEight);
+    double one = 0, eight = 0;
+    const bool sustainedMet = sustained(trace, callers, 1, untracedOne, one) &&
+                              sustained(trace, callers, 8, untracedEight, eight);
+    // Eight threads no slower than one, within the tenth of the spread's line.
+    const bool sharedMet = eight <= 1.1 * one;
+    printf("%-26s 8 threads against 1  ratio %.3f  target <= 1.10  %s\n", "sustained, lossless",
+           eight / one, sharedMet ? "met" : "MISSED");
     stop_callers(callers);
     decode_rate(trace + ".records");
     const bool discardMet = qelbench::discard_run_met(discardTrace);
     settle(0);
     DeleteFileA(trace.c_str());
-    return floorMet && met && spreadMet && sustainedMet && discardMet ? 0 : 1;
+    return floorMet && met && spreadMet && sustainedMet && sharedMet && discardMet ? 0 : 1;
 }
