@@ -73,8 +73,7 @@ int discard_run(Callers &callers, void (*settle)(uint32_t))
     const auto round_of = [&](const Caller &caller) {
         settle(0);
         const bool isLosing = &caller == &losing;
-        return wall_ns_per_call(callers, 1, isLosing ? kLosingCalls : kRoomCalls,
-                                isLosing ? 0 : 1);
+        return wall_ns_per_call(callers, 1, isLosing ? kLosingCalls : kRoomCalls, isLosing ? 0 : 1);
     };
     double bestLosing = 1e9, bestRoom = 1e9;
     for (int round = -1; round < kRounds; ++round) {
