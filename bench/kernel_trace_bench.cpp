@@ -7,9 +7,9 @@
 // other for each round. Before each traced round the proxy's threads are
 // let write what the last one recorded. Then, sustained, a million traced
 // calls from one thread and shared by eight, as fast as they go, in
-// lossless mode: each call counted in the trace, the wall time per call
-// beside the untraced run's, and the records the tracer's thread moved a
-// second. Then the decoder (qelhost --decode) on the records file they
+// lossless mode, a few times each: each call counted in the trace, the wall
+// time per call beside the untraced run's, eight threads' against one's,
+// and the records the tracer's thread moved a second. Then the decoder (qelhost --decode) on the records file they
 // leave: records a second and the memory it takes. Last, in discard mode
 // (discard_run.h), a thread that loses records beside one that does not.
 // Run: tools/bench.
@@ -158,38 +158,79 @@ void floor_round(uint32_t count)
     }
 }
 
-// A million calls from `threads` threads in lossless mode: wall time per
-// call against the untraced run's, every call counted in the trace, and
-// the records the tracer's thread moved a second, from the run's start to
-// the last one moved. Whether all were in the trace and moved fast enough;
-// the wall time per call in `ns`.
-bool sustained(const std::string &trace, Callers &callers, uint32_t threads, double untraced,
-               double &ns)
+// A million calls from `threads` threads in lossless mode: the wall time
+// per call, how many of the calls the trace shows, and the records the
+// tracer's thread moved a second, from the run's start to the last one
+// moved.
+struct Sustained {
+    double ns = 1e9;
+    uint64_t shown = 0;
+    double moved = 0; // records a second
+    uint64_t bytes = 0;
+};
+constexpr uint32_t kSustainedCalls = 1000000;
+
+Sustained sustained(const std::string &trace, Callers &callers, uint32_t threads)
 {
-    const uint32_t total = 1000000;
     settle(0);
     const std::streamoff from = size_of(trace);
     const uint64_t streamFrom = g_records->stream_end;
     g_pSyscallEntry = g_throughProxy;
     const double start = now_s();
-    ns = round_ns(callers, threads, total);
+    Sustained run;
+    run.ns = round_ns(callers, threads, kSustainedCalls);
     for (bool moved = false; !moved; Sleep(0)) {
         moved = true;
         for (uint32_t i = 0; i < g_records->chunk_count; ++i)
             moved = moved && qel_chunks(g_records)[i].moved == qel_chunks(g_records)[i].used;
     }
-    const double moved = now_s() - start;
+    run.moved = 2.0 * kSustainedCalls / (now_s() - start);
+    run.bytes = g_records->stream_end - streamFrom;
     settle(0);
-    const uint64_t shown = calls_shown(trace, "kcall_5", from).calls;
-    const double records = 2.0 * total;
-    printf("%-26s %u thread%s %7.2f ns/call  untraced %6.2f ns  ratio %5.2f  in the trace %llu "
-           "of %u  %s\n",
-           "sustained, lossless", threads, threads > 1 ? "s" : " ", ns, untraced, ns / untraced,
-           static_cast<unsigned long long>(shown), total, shown == total ? "met" : "MISSED");
-    printf("%-26s %.1f million records a second moved (%.0f MB)  target >= 4  %s\n", "",
-           records / moved / 1e6, static_cast<double>(g_records->stream_end - streamFrom) / 1e6,
-           records / moved >= 4e6 ? "met" : "MISSED");
-    return shown == total && records / moved >= 4e6;
+    run.shown = calls_shown(trace, "kcall_5", from).calls;
+    return run;
+}
+
+// Sustained runs from one thread and from eight, in alternation, each
+// first in every other round: each side's fastest run beside the untraced
+// one's, and the ratio of eight threads' to one's, held to a tenth above
+// it (both wait for the tracer's thread). Every call of every run is in
+// the trace, and each run moved at least 4 million records a second.
+bool sustained_runs(const std::string &trace, Callers &callers)
+{
+    constexpr int kRounds = 3;
+    g_pSyscallEntry = g_straight;
+    const double untraced[2] = {round_ns(callers, 1, kSustainedCalls),
+                                round_ns(callers, 8, kSustainedCalls)};
+    Sustained best[2];
+    bool whole = true;
+    double slowest[2] = {1e12, 1e12}; // records moved a second, the slowest run's
+    for (int round = 0; round < kRounds; ++round)
+        for (int side : {round % 2, 1 - round % 2}) {
+            const Sustained run = sustained(trace, callers, side == 0 ? 1 : 8);
+            whole = whole && run.shown == kSustainedCalls;
+            slowest[side] = std::min(slowest[side], run.moved);
+            if (run.ns < best[side].ns)
+                best[side] = run;
+        }
+    bool met = whole;
+    for (int side : {0, 1}) {
+        const Sustained &run = best[side];
+        printf("%-26s %u thread%s %7.2f ns/call  untraced %6.2f ns  ratio %5.2f  in the trace "
+               "%llu of %u  %s\n",
+               "sustained, lossless", side == 0 ? 1 : 8, side == 0 ? " " : "s", run.ns,
+               untraced[side], run.ns / untraced[side], static_cast<unsigned long long>(run.shown),
+               kSustainedCalls, whole ? "met" : "MISSED");
+        printf("%-26s %.1f million records a second moved (%.0f MB; %.1f in the slowest of %d "
+               "runs)  target >= 4  %s\n",
+               "", run.moved / 1e6, static_cast<double>(run.bytes) / 1e6, slowest[side] / 1e6,
+               kRounds, slowest[side] >= 4e6 ? "met" : "MISSED");
+        met = met && slowest[side] >= 4e6;
+    }
+    const bool shared = best[1].ns <= 1.1 * best[0].ns;
+    printf("%-26s 8 threads against 1  ratio %.3f  target <= 1.10  %s\n", "sustained, lossless",
+           best[1].ns / best[0].ns, shared ? "met" : "MISSED");
+    return met && shared;
 }
 
 size_t peak_memory()
@@ -244,7 +285,8 @@ int main(int argc, char **argv)
     const std::string folder = qelbench::own_folder();
     const std::string trace = qelbench::temp_path("qelorkid-trace-bench.txt");
     const std::string discardTrace = qelbench::temp_path("qelorkid-discard-bench.txt");
-    SetEnvironmentVariableA("QEL_TRACE", (discardRun ? discardTrace : trace).c_str());
+    const std::string &ownTrace = discardRun ? discardTrace : trace;
+    SetEnvironmentVariableA("QEL_TRACE", ownTrace.c_str());
     SetEnvironmentVariableA("QEL_TRACE_RECORDS", discardRun ? qelbench::kDiscardRecords : "262144");
     SetEnvironmentVariableA("QEL_TRACE_MODE", discardRun ? "discard" : nullptr);
 
@@ -256,7 +298,7 @@ int main(int argc, char **argv)
     g_throughProxy = gate_of(proxy);
     g_straight = gate_of(GetModuleHandleA("libqelorkid-real.dll"));
     kcall_5(g_selfId); // resolves the gate
-    g_records = map_records(trace + ".records");
+    g_records = map_records(ownTrace + ".records");
     if (g_records == nullptr) {
         fprintf(stderr, "cannot read the proxy's records file\n");
         return 1;
@@ -279,20 +321,11 @@ int main(int argc, char **argv)
                                        30.0, 500, settle);
     const bool spreadMet = spread(callers);
 
-    g_pSyscallEntry = g_straight;
-    const double untracedOne = round_ns(callers, 1, 1000000);
-    const double untracedEight = round_ns(callers, 8, 1000000);
-    double one = 0, eight = 0;
-    const bool sustainedMet = sustained(trace, callers, 1, untracedOne, one) &&
-                              sustained(trace, callers, 8, untracedEight, eight);
-    // Eight threads no slower than one, within the tenth of the spread's line.
-    const bool sharedMet = eight <= 1.1 * one;
-    printf("%-26s 8 threads against 1  ratio %.3f  target <= 1.10  %s\n", "sustained, lossless",
-           eight / one, sharedMet ? "met" : "MISSED");
+    const bool sustainedMet = sustained_runs(trace, callers);
     stop_callers(callers);
     decode_rate(trace + ".records");
     const bool discardMet = qelbench::discard_run_met(discardTrace);
     settle(0);
     DeleteFileA(trace.c_str());
-    return floorMet && met && spreadMet && sustainedMet && sharedMet && discardMet ? 0 : 1;
+    return floorMet && met && spreadMet && sustainedMet && discardMet ? 0 : 1;
 }
