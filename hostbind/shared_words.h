@@ -31,14 +31,10 @@ template <class T> inline T keep_first(T &word, T value)
     return expected;
 }
 
-// The last step of every operation that reports a result code. The word
-// is written only when the code differs: it reads the same, and threads
-// whose calls give the same code share its cache line rather than take it
-// from each other at every call.
+// The last step of every operation that reports a result code.
 inline int32_t record_result(int32_t code)
 {
-    if (load_shared(g_lastResult) != code)
-        store_shared(g_lastResult, code);
+    store_shared(g_lastResult, code);
     return code;
 }
 
