@@ -101,6 +101,14 @@ TEST(TracedThreads, EveryEventIsWholeAndNamesItsThread)
     EXPECT_EQ(other, 0u);
 }
 
+// A string of 3,999 bytes, kept whole: a few of its calls fill a lane of
+// the smallest ring.
+const char *long_text()
+{
+    static const std::string text(3999, 'x');
+    return text.c_str();
+}
+
 // In discard mode (QEL_TRACE_MODE=discard) with the smallest ring and long
 // strings kept whole, threads that call at once lose records, never lines:
 // every line is a whole event, and in each thread's lane every record its
@@ -110,8 +118,6 @@ TEST(TracedThreadsDiscard, EachLaneShowsOrCountsEveryRecord)
     forward_OutputDebugString(""); // the entry resolved before the count starts
     const TraceLines trace;
     standin_set_recording(0);
-    static char text[4000];
-    memset(text, 'x', sizeof text - 1);
     std::map<uint32_t, uint64_t> made, records, lost; // calls and records, by thread
     uint64_t lostAll = 0;
     // Rounds of calls until the lanes have lost records: a quiet machine's
@@ -123,7 +129,7 @@ TEST(TracedThreadsDiscard, EachLaneShowsOrCountsEveryRecord)
             threads.emplace_back([t, &ids] {
                 ids[t] = GetCurrentThreadId();
                 for (uint32_t i = 0; i < kCallsEach; ++i)
-                    forward_OutputDebugString(text);
+                    forward_OutputDebugString(long_text());
             });
         for (std::thread &thread : threads)
             thread.join();
@@ -178,8 +184,6 @@ TEST(TracedThreadsDiscard, ALaneKeepsRecordsAgainOnceThereIsRoom)
     forward_OutputDebugString(""); // the entry resolved before the count starts
     const TraceLines trace;
     standin_set_recording(0);
-    static char text[4000];
-    memset(text, 'x', sizeof text - 1);
     const std::string self = std::to_string(GetCurrentThreadId());
     const auto lost_here = [&](const std::vector<std::string> &lines) {
         for (const std::string &line : lines)
@@ -193,7 +197,7 @@ TEST(TracedThreadsDiscard, ALaneKeepsRecordsAgainOnceThereIsRoom)
     // up with one.
     for (int round = 0; round < 5 && !lost_here(lines); ++round) {
         for (uint32_t i = 0; i < kCallsEach; ++i)
-            forward_OutputDebugString(text);
+            forward_OutputDebugString(long_text());
         lines = trace.lines(); // every record made so far written out
     }
     forward_OutputDebugString("kept again");
