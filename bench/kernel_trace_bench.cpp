@@ -9,9 +9,10 @@
 // calls from one thread and shared by eight, as fast as they go, in
 // lossless mode, a few times each: each call counted in the trace, the wall
 // time per call beside the untraced run's, eight threads' against one's,
-// and the records the tracer's thread moved a second. Then the decoder (qelhost --decode) on the records file they
-// leave: records a second and the memory it takes. Last, in discard mode
-// (discard_run.h), a thread that loses records beside one that does not.
+// and the records the tracer's thread moved a second. Then the decoder
+// (qelhost --decode) on the records file they leave: records a second and
+// the memory it takes. Last, in discard mode (discard_run.h), a thread
+// that loses records beside one that does not.
 // Run: tools/bench.
 #include <windows.h>
 
